@@ -1,0 +1,45 @@
+// Runs the demonstration of one kit unit, named on the command line, in the current directory.
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <new>
+#include <string>
+
+#include "console/ConsMVD.hpp"
+#include "kit/Morvel.hpp"
+#include "lang/Failures.hpp"
+#include "lang/Report.hpp"
+#include "platform/Host.hpp"
+
+namespace {
+
+const std::map<std::string, std::function<void()>, std::less<>> Demonstrations = {
+    {"ConsMVD", ConsMVD::Demonstrate},
+};
+
+int Usage() {
+    std::string names;
+    for (const auto& [name, run] : Demonstrations) names += " " + name;
+    std::fprintf(stderr, "usage: morvel-demo UNIT\nunits:%s\n", names.c_str());
+    return 64;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return Usage();
+    const auto found = Demonstrations.find(std::string_view(argv[1]));
+    if (found == Demonstrations.end()) return Usage();
+
+    platform::Initialize();
+    try {
+        Morvel::Start_Units();
+        found->second();
+        return 0;
+    } catch (const lang::Failure& failure) {
+        lang::Report_Unhandled(failure);
+    } catch (const std::bad_alloc&) {
+        lang::Report_Unhandled(lang::Storage_Error());
+    }
+    return 1;
+}

@@ -1,0 +1,3 @@
+#include "gate/Tollvane.hpp"
+
+int main(int argc, char** argv) { return Tollvane::Run(argc, argv); }

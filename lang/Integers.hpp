@@ -1,0 +1,65 @@
+// The kit's integer types, range checks and overflow-checked arithmetic.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "lang/Failures.hpp"
+
+namespace lang {
+
+using Byte_Integer = std::int8_t;
+using Integer = std::int16_t;
+using Long_Integer = std::int32_t;
+
+// "Value 40000 out of range 0..32767"
+std::string Range_Message(long long value, long long low, long long high);
+
+// Raises constraint_error with the range message when value lies outside low .. high.
+void Range_Check(long long value, long long low, long long high, std::string place = {});
+
+// Narrows to T, or raises constraint_error with the range message.
+template <typename T> T Checked_Cast(long long value, std::string place = {}) {
+    Range_Check(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
+                std::move(place));
+    return static_cast<T>(value);
+}
+
+// Arithmetic in T that raises numeric_error when the result does not fit.
+template <typename T> T Checked_Add(T a, T b, std::string place = {}) {
+    T result;
+    if (__builtin_add_overflow(a, b, &result)) throw Numeric_Error({}, std::move(place));
+    return result;
+}
+template <typename T> T Checked_Sub(T a, T b, std::string place = {}) {
+    T result;
+    if (__builtin_sub_overflow(a, b, &result)) throw Numeric_Error({}, std::move(place));
+    return result;
+}
+template <typename T> T Checked_Mul(T a, T b, std::string place = {}) {
+    T result;
+    if (__builtin_mul_overflow(a, b, &result)) throw Numeric_Error({}, std::move(place));
+    return result;
+}
+
+// Subranges of Integer: distinct types, so overloads on them resolve apart from Integer.
+template <Integer Low> class Integer_Range {
+  public:
+    static constexpr Integer First = Low;
+    static constexpr Integer Last = std::numeric_limits<Integer>::max();
+
+    constexpr Integer_Range() : value_(Low) {}
+    Integer_Range(long long value) : value_(static_cast<Integer>(value)) {
+        Range_Check(value, First, Last);
+    }
+    constexpr operator Integer() const { return value_; }
+
+  private:
+    Integer value_;
+};
+
+using Natural = Integer_Range<0>;
+using Positive = Integer_Range<1>;
+
+} // namespace lang

@@ -1,0 +1,97 @@
+#include "lang/Text_IO.hpp"
+
+#include <cstdlib>
+
+#include "lang/Failures.hpp"
+#include "platform/Files.hpp"
+
+namespace lang {
+namespace {
+
+// Flushed in pieces of this size so a long listing keeps memory flat.
+constexpr std::size_t Flush_Threshold = 64 * 1024;
+
+} // namespace
+
+void Check(platform::Fault fault, std::string_view what) {
+    const std::string message(what);
+    switch (fault) {
+    case platform::Fault::None:
+        return;
+    case platform::Fault::End:
+        throw End_Error(message);
+    case platform::Fault::Name:
+        throw Name_Error(message);
+    case platform::Fault::Use:
+        throw Use_Error(message);
+    case platform::Fault::Device:
+        throw Device_Error(message);
+    }
+    throw Device_Error(message);
+}
+
+Text_File& Text_File::Standard_Output() {
+    static Text_File* output = [] {
+        static Text_File file(1);
+        std::atexit([] {
+            try {
+                file.Flush();
+            } catch (...) { // the caller has gone: nothing more can reach them
+            }
+        });
+        return &file;
+    }();
+    return *output;
+}
+
+Text_File::~Text_File() {
+    if (owned_ && fd_ >= 0) {
+        try {
+            Close();
+        } catch (...) {
+        }
+    }
+}
+
+void Text_File::Require_Open() const {
+    if (fd_ < 0) throw Status_Error("file not open");
+}
+
+void Text_File::Create(const std::string& name) {
+    if (fd_ >= 0) throw Status_Error("file already open");
+    int fd = -1;
+    Check(platform::Create_Output(name, fd), name);
+    fd_ = fd;
+    owned_ = true;
+}
+
+void Text_File::Close() {
+    Require_Open();
+    const int fd = fd_;
+    platform::Fault fault = platform::Write_All(fd, buffer_);
+    buffer_.clear();
+    fd_ = -1;
+    if (const platform::Fault closed = platform::Close(fd); fault == platform::Fault::None)
+        fault = closed;
+    Check(fault);
+}
+
+void Text_File::Put(std::string_view text) {
+    Require_Open();
+    buffer_.append(text);
+    if (buffer_.size() >= Flush_Threshold) Flush();
+}
+
+void Text_File::New_Line() { Put("\r\n"); }
+
+void Text_File::Flush() {
+    Require_Open();
+    if (buffer_.empty()) return;
+    const platform::Fault fault = platform::Write_All(fd_, buffer_);
+    buffer_.clear();
+    Check(fault);
+}
+
+} // namespace lang
+
+

@@ -1,0 +1,61 @@
+#include "platform/Host.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+#include "platform/Keyboard.hpp"
+
+namespace platform {
+
+void Initialize() {
+    std::signal(SIGPIPE, SIG_IGN);
+    Install_Terminal_Guards();
+}
+
+Fault Write_All(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fault::Device; // EPIPE among them: the caller has gone
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return Fault::None;
+}
+
+std::string Clear_Screen_Sequence(bool home) {
+    // SGR 0;37;40 is light grey on black; ED 2 erases the whole display; CUP 1;1 is home.
+    std::string sequence = "\x1b[0;37;40m\x1b[2J";
+    if (home) sequence += "\x1b[1;1H";
+    return sequence;
+}
+
+int Today_Weekday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) == nullptr) return 0;
+    return local.tm_wday;
+}
+
+void Delay(double seconds) {
+    if (seconds <= 0) return;
+    timespec left{};
+    left.tv_sec = static_cast<time_t>(seconds);
+    left.tv_nsec = static_cast<long>((seconds - static_cast<double>(left.tv_sec)) * 1e9);
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void Exit(int status) { std::exit(status); }
+
+std::vector<std::string> Command_Words(int argc, const char* const* argv) {
+    std::vector<std::string> words;
+    for (int i = 1; i < argc && words.size() < 30; ++i) words.emplace_back(argv[i]);
+    return words;
+}
+
+} // namespace platform

@@ -1,0 +1,40 @@
+// The host: everything the program needs of the operating system apart from files and keyboard
+// input. Functions report trouble as a Fault; the language layer turns faults into failures.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class Fault {
+    None,
+    End,    // end of input, or the caller has gone (hang-up, reset connection)
+    Device, // any other input or output error
+    Name,   // no such file, or a bad path
+    Use,    // the file exists but cannot be used that way
+};
+
+// Once, before anything else: ignore SIGPIPE (a vanished caller then shows as a write error)
+// and make SIGINT, SIGTERM and SIGHUP put a terminal back the way it was before they end us.
+void Initialize();
+
+// One write of all the bytes to a descriptor; only a partial write or EINTR is retried.
+Fault Write_All(int fd, std::string_view bytes);
+inline Fault Write_Output(std::string_view bytes) { return Write_All(1, bytes); }
+
+// ANSI: attributes back to light grey on black, erase the display, optionally cursor home.
+std::string Clear_Screen_Sequence(bool home);
+
+// Today's local weekday, 0 = Sunday.
+int Today_Weekday();
+
+void Delay(double seconds);
+
+[[noreturn]] void Exit(int status);
+
+// The words after the program name, as the host handed them over; at most 30.
+std::vector<std::string> Command_Words(int argc, const char* const* argv);
+
+} // namespace platform

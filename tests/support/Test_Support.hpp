@@ -1,0 +1,85 @@
+// Test helpers: scratch directories, the built programs on real pipes and pseudo-terminals, and
+// the process's own standard input and output redirected for in-process console tests.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <termios.h>
+#include <vector>
+
+namespace test_support {
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class Temp_Dir {
+  public:
+    Temp_Dir();
+    ~Temp_Dir();
+    Temp_Dir(const Temp_Dir&) = delete;
+    Temp_Dir& operator=(const Temp_Dir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    void Write(const std::string& name, const std::string& bytes) const;
+    std::string Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+    std::vector<std::string> Names() const; // sorted
+
+  private:
+    std::string path_;
+};
+
+std::string Read_File(const std::string& path);
+void Write_File(const std::string& path, const std::string& bytes);
+
+struct Run_Result {
+    std::string out;
+    std::string err;
+    int status = -1;     // exit status, or -1 when a signal ended it
+    int signal = 0;      // the signal that ended it, if any
+    double seconds = 0;  // wall time
+    bool timed_out = false;
+};
+
+// Runs a program in cwd with input on a pipe (closed after the bytes, so its end follows) and
+// standard output and error on pipes.
+Run_Result Run_Program(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& input, const std::string& cwd, double timeout = 30);
+
+// A program on a pseudo-terminal, as a caller's session would be.
+class Pty_Session {
+  public:
+    Pty_Session(const std::string& program, const std::vector<std::string>& args,
+                const std::string& cwd);
+    ~Pty_Session();
+
+    // Reads the screen until text has appeared (true) or timeout passed (false).
+    bool Expect(const std::string& text, double timeout = 10);
+    void Send(const std::string& bytes);
+    // Waits for the program to end; returns its exit status, or -1 for a signal / time-out.
+    int Wait(double timeout = 10);
+    // Hangs up: closes our side of the terminal.
+    void Hang_Up();
+    const std::string& Screen() const { return screen_; }
+    // The terminal's settings as the program's side sees them.
+    termios Settings() const;
+    int Pid() const { return pid_; }
+
+  private:
+    void Drain(double timeout);
+    int master_ = -1;
+    int slave_ = -1; // kept open so the settings can still be read after the program ends
+    int pid_ = -1;
+    int status_ = -2;
+    std::string screen_;
+};
+
+bool Same_Settings(const termios& a, const termios& b);
+
+// Runs body with standard input reading the given bytes (then its end) and standard output
+// captured; returns what was written. Failures from body are passed on after restoring.
+std::string With_Console(const std::string& input, const std::function<void()>& body);
+
+// Bytes as a C++ string literal would show them, for readable failure messages.
+std::string Escaped(const std::string& bytes);
+
+} // namespace test_support
