@@ -1,9 +1,789 @@
 #include "bbsfiles/WC_Type.hpp"
 
+#include <algorithm>
+#include <limits>
+#include <string_view>
+
+#include "lang/Failures.hpp"
+
 namespace WC_Type {
 
 lang::Unit Unit("WC_Type");
 
 void Start() { Unit.Start(); }
+
+namespace {
+
+constexpr std::string_view Integer_Message =
+    "Error in WC_Type.Convert ( Byte_Array ) return WC_Integer_Type.";
+constexpr std::string_view Natural_Message = "Error in WC_Type.Convert ( WC_Natural )";
+
+const std::string User_File = "UserRec.Bin";
+const std::string Config_File = "MakeWild.Dat";
+const std::string Conference_File = "ConfDesc.Dat";
+
+constexpr int User_Size = 733;
+constexpr int Config_Size = 4561;
+constexpr int Conference_Size = 730;
+
+constexpr int Last_Second = 86399;
+
+std::string Here(std::source_location at = std::source_location::current()) {
+    return lang::Place_In("WC_Type", at);
+}
+
+int Value(Byte item) { return static_cast<int>(item); }
+
+// The k-th byte of a slice counted from its own first index.
+int B(const Byte_Array& item, int k) { return Value(item(item.First() + k)); }
+
+// Most significant byte first, multiplying up in Accumulator, so that a top byte of 128 or
+// more overflows the signed type and raises numeric_error.
+template <typename Accumulator> Accumulator Accumulate(const Byte_Array& item, int width) {
+    auto value = static_cast<Accumulator>(B(item, width - 1));
+    for (int k = width - 2; k >= 0; --k) {
+        value = lang::Checked_Mul<Accumulator>(value, 256, Here());
+        value = lang::Checked_Add<Accumulator>(value, static_cast<Accumulator>(B(item, k)),
+                                               Here());
+    }
+    return value;
+}
+
+// The low byte goes out before the sign is tested: a negative value fails with one byte
+// written (to memory only; the byte file never reaches the disk then).
+void Write_Integer(lang::Byte_File& file, long long value, int width) {
+    for (int i = 0; i < width; ++i) {
+        file.Write(static_cast<std::uint8_t>(((value % 256) + 256) % 256));
+        if (value < 0) throw lang::Numeric_Error({}, Here());
+        value /= 256;
+    }
+}
+
+lang::Text_File& Out() { return lang::Standard_Output(); }
+
+std::string Right(long long value, std::size_t width) {
+    std::string digits = std::to_string(value);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
+    return digits;
+}
+
+std::string Two_Digits(int value) {
+    return std::string(1, static_cast<char>('0' + value / 10)) +
+           static_cast<char>('0' + value % 10);
+}
+
+void Put_Text(lang::Text_File& file, const WC_String& item, bool trim) {
+    const int length = Value(item(0));
+    const int capacity = item.Last();
+    std::string text;
+    for (int i = 1; i <= std::min(length, capacity); ++i) {
+        const int code = Value(item(i));
+        text += code < 128 ? static_cast<char>(code) : ' ';
+    }
+    if (!trim && length < capacity) text.append(static_cast<std::size_t>(capacity - length), ' ');
+    file.Put(text);
+    // The characters that exist are shown; the line stays unfinished.
+    if (length > capacity)
+        throw lang::Constraint_Error(lang::Range_Message(capacity + 1, 0, capacity), Here());
+}
+
+// ---- Calendar: exact Gregorian, day 0 = 1 January 1901 --------------------------------------
+
+// Days from 1 March of year 0 style counting (proleptic Gregorian), relative to 1970-01-01.
+constexpr long long Days_From_Civil(long long year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long year_of_era = year - era * 400;
+    const long long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long day_of_era =
+        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + day_of_era - 719468;
+}
+
+constexpr long long Epoch = Days_From_Civil(1901, 1, 1);
+
+struct Civil {
+    int year, month, day;
+};
+
+constexpr Civil Civil_From_Days(long long days) {
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long day_of_era = days - era * 146097;
+    const long long year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const long long day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const long long shifted_month = (5 * day_of_year + 2) / 153;
+    const int day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
+    const int month = static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
+    const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    return {static_cast<int>(year), month, day};
+}
+
+constexpr bool Leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+constexpr int Days_In_Month(int year, int month) {
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && Leap(year) ? 29 : days[month - 1];
+}
+
+// ---- The record layouts, each described once ---------------------------------------------
+// A layout visits every field in file order with its listing label; the readers, the writer,
+// the checks and the listings below all walk the same layout.
+
+enum class Show { Value, Stars, Label_Only, Hidden };
+
+struct Text_Field {
+    int capacity;
+    Show show = Show::Value;
+};
+
+// Bytes of the file that no field takes in: skipped on reading, listed by label alone.
+struct Skipped {
+    int width;
+};
+
+template <typename T> constexpr int Width_Of = 0;
+template <> constexpr int Width_Of<WC_Date> = 2;
+template <> constexpr int Width_Of<WC_Integer_Type> = 2;
+template <> constexpr int Width_Of<WC_Long_Integer> = 4;
+template <> constexpr int Width_Of<WC_Time> = 4;
+template <> constexpr int Width_Of<WC_Date_Time> = 6;
+
+template <typename Item, typename Visit> void User_Layout(Item& item, Visit&& visit) {
+    visit("Unknown1.......:  ", item.Unknown1, Text_Field{3});
+    visit("Name...........:  ", item.Name, Text_Field{25});
+    visit("From...........:  ", item.From, Text_Field{30});
+    visit("Password.......:  ", item.Password, Text_Field{14, Show::Stars});
+    visit("UserID.........:  ", item.UserID);
+    visit("PhoneNumber....:  ", item.PhoneNumber, Text_Field{15});
+    visit("DataNumber.....:  ", item.DataNumber, Text_Field{15});
+    visit("FaxNumber......:  ", item.FaxNumber, Text_Field{15});
+    visit("ComputerType...:  ", item.ComputerType, Text_Field{15});
+    visit("SecLevel.......:  ", item.SecLevel, Text_Field{10});
+    visit("Secondary1.....:  ", item.Secondary1, Text_Field{10});
+    visit("Secondary2.....:  ", item.Secondary2, Text_Field{10});
+    visit("Secondary3.....:  ", item.Secondary3, Text_Field{10});
+    visit("Secondary4.....:  ", item.Secondary4, Text_Field{10});
+    visit("Secondary5.....:  ", item.Secondary5, Text_Field{10});
+    visit("Company........:  ", item.Company, Text_Field{30});
+    visit("Address1.......:  ", item.Address1, Text_Field{30});
+    visit("Address2.......:  ", item.Address2, Text_Field{30});
+    visit("City...........:  ", item.City, Text_Field{30});
+    visit("State..........:  ", item.State, Text_Field{15});
+    visit("Zip............:  ", item.Zip, Text_Field{10});
+    visit("Country........:  ", item.Country, Text_Field{25});
+    visit("Title..........:  ", item.Title, Text_Field{10});
+    visit("Alias..........:  ", item.Alias, Text_Field{25});
+    visit("NovellName.....:  ", item.NovellName, Text_Field{8});
+    visit("Language.......:  ", item.Language, Text_Field{8});
+    visit("Comment1.......:  ", item.Comment1, Text_Field{30});
+    visit("Comment2.......:  ", item.Comment2, Text_Field{30});
+    visit("Comment3.......:  ", item.Comment3, Text_Field{30});
+    visit("Comment4.......:  ", item.Comment4, Text_Field{30});
+    visit("Comment5.......:  ", item.Comment5, Text_Field{30});
+    visit("Sex............:  ", item.Sex);
+    visit("Editor.........:  ", item.Editor);
+    visit("MorePrompt.....:  ", item.MorePrompt);
+    visit("Xpert..........:  ", item.Xpert);
+    visit("TransferMethod.:  ", item.TransferMethod);
+    visit("ScreenDisplay..:  ", item.ScreenDisplay);
+    visit("FileDisplay....:  ", item.FileDisplay);
+    visit("MsgDisplay.....:  ", item.MsgDisplay);
+    visit("LinesPerPage...:  ", item.LinesPerPage);
+    visit("LastCall.......:  ", item.LastCall);
+    visit("LastNewFiles...:  ", item.LastNewFiles);
+    visit("ExpireDate.....:  ", item.ExpireDate);
+    visit("MemoDate.......:  ", item.MemoDate);
+    visit("UserSince......:  ", item.UserSince);
+    visit("BirthDate......:  ", item.BirthDate);
+    visit("Unknown2.......:  ", item.Unknown2);
+    visit("Unknown3.......:  ", item.Unknown3);
+    visit("MsgsWritten....:  ", item.MsgsWritten);
+    visit("Uploads........:  ", item.Uploads);
+    visit("Downloads......:  ", item.Downloads);
+    visit("TimesOn........:  ", item.TimesOn);
+    visit("TimeLeft.......:  ", item.TimeLeft);
+    visit("UFlags.........:  ", item.UFlags);
+    visit("DailyDL........:  ", item.DailyDL);
+    visit("DailyDK........:  ", item.DailyDK);
+    visit("TotalUK........:  ", item.TotalUK);
+    visit("TotalDK........:  ", item.TotalDK);
+    visit("MinutesLogged..:  ", item.MinutesLogged);
+    visit("SubscriptionBalance:  ", item.SubscriptionBalance);
+    visit("NetmailBalance.:  ", item.NetmailBalance);
+    visit("TCPacket.......:  ", item.TCPacket);
+    visit("TCPacker.......:  ", item.TCPacker, Text_Field{1});
+    visit("TCMaxPerConf...:  ", item.TCMaxPerConf);
+    visit("TCMaxPerPacket.:  ", item.TCMaxPerPacket);
+    visit("TCMaxAttachSize:  ", item.TCMaxAttachSize);
+    visit("", item.Reserved, Text_Field{53, Show::Hidden});
+}
+
+template <typename Item, typename Visit> void Config_Layout(Item& item, Visit&& visit) {
+    visit("Version...............:  ", item.Version, Text_Field{5});
+    visit("SysopName.............:  ", item.SysopName, Text_Field{25});
+    visit("Unknown1..............:  ", item.Unknown1, Text_Field{5});
+    visit("FirstCall.............:  ", item.FirstCall, Text_Field{25});
+    visit("Id....................:  ", item.Id, Text_Field{8});
+    visit("Phone.................:  ", item.Phone, Text_Field{25});
+    visit("BBSName...............:  ", item.BBSName, Text_Field{30});
+    visit("FileDatabasePath......:  ", item.FileDatabasePath, Text_Field{67});
+    visit("UserDatabasePath......:  ", item.UserDatabasePath, Text_Field{67});
+    visit("NodeInfoPath..........:  ", item.NodeInfoPath, Text_Field{67});
+    visit("MsgAttachPath.........:  ", item.MsgAttachPath, Text_Field{67});
+    visit("DoorFilePath..........:  ", item.DoorFilePath, Text_Field{67});
+    visit("ModemFilePath.........:  ", item.ModemFilePath, Text_Field{67});
+    visit("ChatFilePath..........:  ", item.ChatFilePath, Text_Field{67});
+    visit("LanguagePath..........:  ", item.LanguagePath, Text_Field{67});
+    visit("NewUserSec............:  ", item.NewUserSec, Text_Field{10});
+    visit("MonitorType...........:  ", item.MonitorType);
+    visit("CloseOption...........:  ", item.CloseOption);
+    visit("Network...............:  ", item.Network);
+    visit("DatabaseMode..........:  ", item.DatabaseMode);
+    visit("ScreenBlankMode.......:  ", item.ScreenBlankMode);
+    visit("ScrollBackBuffer......:  ", item.ScrollBackBuffer);
+    visit("ExtLTR_01.............:  ", item.ExtLTR_01);
+    visit("ExtLTR_02.............:  ", item.ExtLTR_02);
+    visit("ExtLTR_03.............:  ", item.ExtLTR_03);
+    visit("ExtLTR_04.............:  ", item.ExtLTR_04);
+    visit("ExtLTR_05.............:  ", item.ExtLTR_05);
+    visit("ExtLTR_06.............:  ", item.ExtLTR_06);
+    visit("ExtLTR_07.............:  ", item.ExtLTR_07);
+    visit("ExtLTR_08.............:  ", item.ExtLTR_08);
+    visit("ExtLTR_09.............:  ", item.ExtLTR_09);
+    visit("ExtLTR_10.............:  ", item.ExtLTR_10);
+    visit("ExtupBatch............:  ", Skipped{130});
+    visit("ExtdnBatch............:  ", Skipped{130});
+    visit("ExtName...............:  ", Skipped{130});
+    visit("ExtBatchDriven........:  ", Skipped{10});
+    visit("ExtraMemForOverlay....:  ", item.ExtraMemForOverlay);
+    visit("NodeId................:  ", item.NodeId);
+    visit("SecTries..............:  ", item.SecTries);
+    visit("MaxFileAreas..........:  ", item.MaxFileAreas);
+    visit("MaxConfAreas..........:  ", item.MaxConfAreas);
+    visit("FirstCallLimit........:  ", item.FirstCallLimit);
+    visit("MWFlags...............:  ", item.MWFlags);
+    visit("DateFormat............:  ", item.DateFormat, Text_Field{40});
+    visit("TimeFormat............:  ", item.TimeFormat, Text_Field{40});
+    visit("RegString.............:  ", item.RegString, Text_Field{7});
+    visit("FlexEventInactivity...:  ", item.FlexEventInactivity);
+    visit("FlexEventForceTime....:  ", item.FlexEventForceTime); // decoded, listed by label
+    visit("LockDriveTable........:  ", Skipped{26});
+    visit("DefaultExt............:  ", item.DefaultExt, Text_Field{4});
+    visit("ThumbNailFile.........:  ", item.ThumbNailFile, Text_Field{12});
+    visit("ConsolePassword.......:  ", item.ConsolePassword, Text_Field{14, Show::Stars});
+    visit("ConsoleSec............:  ", item.ConsoleSec);
+    visit("ChangePhone...........:  ", item.ChangePhone);
+    visit("ChangeAlias...........:  ", item.ChangeAlias);
+    visit("ChangeBDate...........:  ", item.ChangeBDate);
+    visit("SwapMethod............:  ", item.SwapMethod);
+    visit("ModemProfile..........:  ", Skipped{3286});
+}
+
+template <typename Item, typename Visit> void Conference_Layout(Item& item, Visit&& visit) {
+    visit("Name..........", item.Name, Text_Field{25});
+    visit("ConfOp........", item.ConfOp, Text_Field{25});
+    visit("ShortName.....", item.ShortName, Text_Field{12});
+    visit("MailType......", item.MailType);
+    visit("Unknown1......", item.Unknown1, Text_Field{125, Show::Label_Only});
+    visit("BullPath......", item.BullPath, Text_Field{67});
+    visit("QuesPath......", item.QuesPath, Text_Field{67});
+    visit("MenuPath......", item.MenuPath, Text_Field{67});
+    visit("HelpPath......", item.HelpPath, Text_Field{67});
+    visit("DisplayPath...", item.DisplayPath, Text_Field{67});
+    visit("MsgPath.......", item.MsgPath, Text_Field{67});
+    visit("AttachPath....", item.AttachPath, Text_Field{67});
+    visit("Unknown2......", item.Unknown2);
+    visit("CFlags........", item.CFlags);
+    visit("Number........", item.Number);
+    visit("ValidNames....", item.ValidNames);
+    visit("MaxMessages...", item.MaxMessages);
+    visit("Unknown3......", item.Unknown3, Text_Field{53, Show::Label_Only});
+}
+
+// Decodes fields from their slices of the block, each stored as soon as it is decoded, so a
+// failure leaves the fields before it updated.
+class Reader {
+  public:
+    explicit Reader(const Byte_Array& block) : block_(block) {}
+
+    void operator()(std::string_view, WC_String& field, Text_Field text) {
+        field = Convert<WC_String>(Next(text.capacity + 1));
+    }
+    void operator()(std::string_view, Byte& field) { field = Next_Byte(); }
+    void operator()(std::string_view, char& field) { field = Convert(Next_Byte()); }
+    void operator()(std::string_view, Byte_Array& field) {
+        const Byte_Array raw = Next(field.Length());
+        Byte_Array slid(field.First(), field.Last());
+        for (int k = 0; k < raw.Length(); ++k) slid(slid.First() + k) = raw(raw.First() + k);
+        field = slid;
+    }
+    void operator()(std::string_view, WC_Natural& field) { field = WC_Natural(Next(2)); }
+    void operator()(std::string_view, Skipped skipped) { at_ += skipped.width; }
+    template <typename T> void operator()(std::string_view, T& field) {
+        field = Convert<T>(Next(Width_Of<T>));
+    }
+
+
+  private:
+    Byte_Array Next(int width) {
+        const int first = at_;
+        at_ += width;
+        return block_.Slice(first, at_ - 1);
+    }
+    Byte Next_Byte() { return block_(at_++); }
+
+    const Byte_Array& block_;
+    int at_ = 0;
+};
+
+// Every value must be encodable before the file is touched: what Write would refuse half-way
+// is refused here, whole.
+class Checker {
+  public:
+    void operator()(std::string_view, const WC_String& field, Text_Field text) const {
+        if (field.Last() != text.capacity)
+            throw lang::Constraint_Error(
+                "text field of capacity " + std::to_string(field.Last()) + " where " +
+                    std::to_string(text.capacity) + " belongs",
+                Here());
+    }
+    void operator()(std::string_view, WC_Integer_Type field) const {
+        if (static_cast<int>(field) < 0) throw lang::Numeric_Error({}, Here());
+    }
+    void operator()(std::string_view, WC_Long_Integer field) const {
+        if (static_cast<std::int32_t>(field) < 0) throw lang::Numeric_Error({}, Here());
+    }
+    void operator()(std::string_view label, const WC_Date_Time& field) const {
+        (*this)(label, static_cast<WC_Long_Integer>(field.Time));
+    }
+    template <typename T> void operator()(std::string_view, const T&) const {}
+};
+
+class Writer {
+  public:
+    explicit Writer(lang::Byte_File& file) : file_(file) {}
+
+    void operator()(std::string_view, const WC_String& field, Text_Field) { Write(file_, field); }
+    void operator()(std::string_view, Byte field) {
+        file_.Write(static_cast<std::uint8_t>(field));
+    }
+    template <typename T> void operator()(std::string_view, const T& field) {
+        Write(file_, field);
+    }
+
+  private:
+    lang::Byte_File& file_;
+};
+
+// One labelled line per field.
+class Lister {
+  public:
+    void operator()(std::string_view label, const WC_String& field, Text_Field text) const {
+        if (text.show == Show::Hidden) return;
+        Out().Put(label);
+        switch (text.show) {
+        case Show::Value:
+            Put_Line(field, true);
+            return;
+        case Show::Stars:
+            Out().Put_Line(std::string(static_cast<std::size_t>(Value(field(0))), '*'));
+            return;
+        case Show::Label_Only:
+        case Show::Hidden:
+            break;
+        }
+        Out().New_Line();
+    }
+    void operator()(std::string_view label, Skipped) const { Out().Put_Line(label); }
+    void operator()(std::string_view label, WC_Time) const { Out().Put_Line(label); }
+    void operator()(std::string_view label, const Byte_Array& field) const {
+        Out().Put(label);
+        Put_Line(Convert<WC_Integer_Type>(field));
+    }
+    void operator()(std::string_view label, const WC_Natural& field) const {
+        Out().Put(label);
+        const int value = Convert(field);
+        Out().Put_Line((value < 0 ? "" : " ") + std::to_string(value));
+    }
+    template <typename T> void operator()(std::string_view label, const T& field) const {
+        Out().Put(label);
+        Put_Line(field);
+    }
+};
+
+// The first size bytes of the named file, indexed from 0; the file is closed before
+// anything is decoded.
+Byte_Array Read_Block(const std::string& name, int size, const std::string& place) {
+    lang::Block_File file;
+    file.Open(name, place);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    file.Read(bytes);
+    file.Close();
+    return Byte_Array(0, bytes);
+}
+
+} // namespace
+
+// ---- Field types ------------------------------------------------------------------------
+
+Byte_Array::Byte_Array(int first, int last) {
+    lang::Range_Check(first, std::numeric_limits<std::int16_t>::min(),
+                      std::numeric_limits<std::int16_t>::max(), Here());
+    if (last >= first) lang::Range_Check(last, first, std::numeric_limits<std::int16_t>::max(), Here());
+    first_ = static_cast<std::int16_t>(first);
+    bytes_.assign(last >= first ? static_cast<std::size_t>(last - first + 1) : 0, Byte{0});
+}
+
+Byte_Array::Byte_Array(int first, std::initializer_list<std::uint8_t> bytes)
+    : Byte_Array(first, first + static_cast<int>(bytes.size()) - 1) {
+    std::transform(bytes.begin(), bytes.end(), bytes_.begin(),
+                   [](std::uint8_t b) { return Byte{b}; });
+}
+
+Byte_Array::Byte_Array(int first, const std::vector<std::uint8_t>& bytes)
+    : Byte_Array(first, first + static_cast<int>(bytes.size()) - 1) {
+    std::transform(bytes.begin(), bytes.end(), bytes_.begin(),
+                   [](std::uint8_t b) { return Byte{b}; });
+}
+
+std::size_t Byte_Array::Offset(int index) const {
+    lang::Range_Check(index, First(), Last(), Here());
+    return static_cast<std::size_t>(index - First());
+}
+
+Byte& Byte_Array::operator()(int index) { return bytes_[Offset(index)]; }
+Byte Byte_Array::operator()(int index) const { return bytes_[Offset(index)]; }
+
+Byte_Array Byte_Array::Slice(int first, int last) const {
+    Byte_Array slice(first, last);
+    if (slice.Length() == 0) return slice;
+    const std::size_t from = Offset(first);
+    Offset(last);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(from), slice.Length(),
+                slice.bytes_.begin());
+    return slice;
+}
+
+WC_Natural::WC_Natural(const Byte_Array& two) {
+    lang::Range_Check(two.Length(), 2, 2, Here());
+    bytes_ = {two(two.First()), two(two.First() + 1)};
+}
+
+Byte& WC_Natural::operator()(int index) {
+    lang::Range_Check(index, First(), Last(), Here());
+    return bytes_[static_cast<std::size_t>(index - 1)];
+}
+Byte WC_Natural::operator()(int index) const {
+    lang::Range_Check(index, First(), Last(), Here());
+    return bytes_[static_cast<std::size_t>(index - 1)];
+}
+
+WC_String::WC_String(int capacity) {
+    lang::Range_Check(capacity, -1, std::numeric_limits<std::int16_t>::max(), Here());
+    elements_.assign(static_cast<std::size_t>(capacity + 1), Byte{0});
+}
+
+std::size_t WC_String::Offset(int index) const {
+    lang::Range_Check(index, First(), Last(), Here());
+    return static_cast<std::size_t>(index);
+}
+
+Byte& WC_String::operator()(int index) { return elements_[Offset(index)]; }
+Byte WC_String::operator()(int index) const { return elements_[Offset(index)]; }
+
+WC_Modem_Profile::WC_Modem_Profile() {
+    Texts_60.fill(WC_String(60));
+    Texts_20.fill(WC_String(20));
+    Texts_10.fill(WC_String(10));
+    Texts_40.fill(WC_String(40));
+    Texts_64.fill(WC_String(64));
+}
+
+WC_Config_Record::WC_Config_Record() {
+    ExtupBatch.fill(WC_String(12));
+    ExtdnBatch.fill(WC_String(12));
+    ExtName.fill(WC_String(12));
+}
+
+// ---- Decoding ---------------------------------------------------------------------------
+
+template <> WC_Date Convert<WC_Date>(const Byte_Array& item) {
+    Unit.Require();
+    // 32 bits wide, so every 16-bit pattern decodes.
+    return static_cast<WC_Date>(Accumulate<std::int32_t>(item, 2));
+}
+
+template <> WC_Integer_Type Convert<WC_Integer_Type>(const Byte_Array& item) {
+    Unit.Require();
+    try {
+        return static_cast<WC_Integer_Type>(Accumulate<std::int16_t>(item, 2));
+    } catch (...) {
+        Out().Put_Line(Integer_Message);
+        throw;
+    }
+}
+
+template <> WC_Long_Integer Convert<WC_Long_Integer>(const Byte_Array& item) {
+    Unit.Require();
+    return static_cast<WC_Long_Integer>(Accumulate<std::int32_t>(item, 4));
+}
+
+template <> WC_Time Convert<WC_Time>(const Byte_Array& item) {
+    Unit.Require();
+    const std::int32_t seconds = Accumulate<std::int32_t>(item, 4);
+    lang::Range_Check(seconds, 0, Last_Second, Here());
+    return static_cast<WC_Time>(seconds);
+}
+
+template <> WC_Date_Time Convert<WC_Date_Time>(const Byte_Array& item) {
+    Unit.Require();
+    const int first = item.First();
+    WC_Date_Time result;
+    result.Date = Convert<WC_Date>(item.Slice(first, first + 1));
+    result.Time = Convert<WC_Time>(item.Slice(first + 2, first + 5));
+    return result;
+}
+
+template <> WC_String Convert<WC_String>(const Byte_Array& item) {
+    Unit.Require();
+    WC_String result(item.Length() - 1);
+    for (int k = 0; k < item.Length(); ++k) result(k) = item(item.First() + k);
+    return result;
+}
+
+lang::Natural Convert(const WC_Natural& item) {
+    Unit.Require();
+    try {
+        const int value = Value(item(1)) + 256 * Value(item(2));
+        lang::Range_Check(value, 0, std::numeric_limits<lang::Integer>::max(), Here());
+        return lang::Natural(value);
+    } catch (...) {
+        Out().Put_Line(Natural_Message);
+        throw;
+    }
+}
+
+char Convert(Byte item) {
+    Unit.Require();
+    lang::Range_Check(Value(item), 0, 127, Here());
+    return static_cast<char>(item);
+}
+
+lang::Text Convert(const WC_String& item) {
+    Unit.Require();
+    const int capacity = item.Last();
+    lang::Range_Check(capacity, 1, std::numeric_limits<std::int16_t>::max(), Here());
+    lang::Text result(1, capacity, '\0');
+    const int length = Value(item(0));
+    for (int i = 1; i <= length; ++i) {
+        const int code = Value(item(i)); // past the capacity: constraint_error
+        lang::Range_Check(code, 0, 127, Here());
+        result(i) = static_cast<char>(code);
+    }
+    return result;
+}
+
+WC_Date_Time To_Date_Time(int year, int month, int day, int hour, int minute, int second) {
+    Unit.Require();
+    lang::Range_Check(month, 1, 12, Here());
+    lang::Range_Check(day, 1, Days_In_Month(year, month), Here());
+    const long long day_number = Days_From_Civil(year, month, day) - Epoch;
+    lang::Range_Check(day_number, 0, std::numeric_limits<std::uint16_t>::max(), Here());
+    const long long seconds = hour * 3600LL + minute * 60LL + second;
+    lang::Range_Check(seconds, 0, Last_Second, Here());
+    return {static_cast<WC_Date>(day_number), static_cast<WC_Time>(seconds)};
+}
+
+// ---- Encoding ---------------------------------------------------------------------------
+
+void Write(lang::Byte_File& file, WC_Date item) {
+    Unit.Require();
+    Write_Integer(file, static_cast<std::uint16_t>(item), 2);
+}
+
+void Write(lang::Byte_File& file, WC_Integer_Type item) {
+    Unit.Require();
+    Write_Integer(file, static_cast<std::int16_t>(item), 2);
+}
+
+void Write(lang::Byte_File& file, WC_Long_Integer item) {
+    Unit.Require();
+    Write_Integer(file, static_cast<std::int32_t>(item), 4);
+}
+
+void Write(lang::Byte_File& file, const WC_Date_Time& item) {
+    Write(file, item.Date);
+    Write(file, static_cast<WC_Long_Integer>(item.Time));
+}
+
+void Write(lang::Byte_File& file, const WC_String& item) {
+    Unit.Require();
+    for (int i = item.First(); i <= item.Last(); ++i)
+        file.Write(static_cast<std::uint8_t>(item(i)));
+}
+
+// ---- Display ----------------------------------------------------------------------------
+
+void Put(Byte item) {
+    Unit.Require();
+    Out().Put(Right(Value(item), 4));
+}
+
+void Put(WC_Integer_Type item) {
+    Unit.Require();
+    Out().Put(Right(static_cast<std::int16_t>(item), 6));
+}
+
+void Put(WC_Long_Integer item) {
+    Unit.Require();
+    Out().Put(Right(static_cast<std::int32_t>(item), 11));
+}
+
+void Put(WC_Date) {
+    Unit.Require();
+    Out().Put("YYYY-MM-DD");
+}
+
+void Put(const WC_Date_Time&) {
+    Unit.Require();
+    Out().Put("YYYY-MM-DD HH:MM:SS");
+}
+
+void Put(const WC_String& item, bool trim) {
+    Unit.Require();
+    Put_Text(Out(), item, trim);
+}
+
+void Put(lang::Text_File& file, const WC_String& item, bool trim) {
+    Unit.Require();
+    Put_Text(file, item, trim);
+}
+
+void Put_Line(char item) {
+    Unit.Require();
+    Out().Put(item);
+    Out().New_Line();
+}
+
+void Put_Line(Byte item) {
+    Put(item);
+    Out().New_Line();
+}
+
+void Put_Line(WC_Integer_Type item) {
+    Put(item);
+    Out().New_Line();
+}
+
+void Put_Line(WC_Long_Integer item) {
+    Put(item);
+    Out().New_Line();
+}
+
+void Put_Line(WC_Date item) {
+    Put(item);
+    Out().New_Line();
+}
+
+void Put_Line(const WC_Date_Time& item) {
+    Put(item);
+    Out().New_Line();
+}
+
+void Put_Line(const WC_String& item, bool trim) {
+    Put(item, trim);
+    Out().New_Line();
+}
+
+void Put_Line(lang::Text_File& file, const WC_String& item, bool trim) {
+    Put(file, item, trim);
+    file.New_Line();
+}
+
+std::string Image(const WC_Date_Time& item) {
+    Unit.Require();
+    const int time = static_cast<int>(item.Time);
+    lang::Range_Check(time, 0, Last_Second, Here());
+    const int hour = time / 3600;
+    const int minute = (time - hour * 3600) / 60;
+    const int second = time - hour * 3600 - minute * 60;
+    const Civil date = Civil_From_Days(Epoch + static_cast<std::uint16_t>(item.Date));
+    lang::Range_Check(date.month, 1, 12, Here());
+    lang::Range_Check(date.day, 1, 31, Here());
+    return std::to_string(date.year) + "-" + Two_Digits(date.month) + "-" +
+           Two_Digits(date.day) + " " + Two_Digits(hour) + ":" + Two_Digits(minute) + ":" +
+           Two_Digits(second);
+}
+
+// ---- The user record ----------------------------------------------------------------------
+
+void Read_User_Record(WC_User_Record& item) {
+    Unit.Require();
+    const Byte_Array block = Read_Block(User_File, User_Size, Here());
+    User_Layout(item, Reader(block));
+}
+
+void Write_User_Record(const WC_User_Record& item, const std::string& file_name) {
+    Unit.Require();
+    User_Layout(item, Checker());
+    lang::Byte_File file;
+    file.Create(file_name, Here());
+    User_Layout(item, Writer(file));
+    file.Close();
+}
+
+void Put_User_Record(const WC_User_Record& item) {
+    Unit.Require();
+    User_Layout(item, Lister());
+}
+
+// ---- The configuration record ---------------------------------------------------------------
+
+void Read_Config_Record(WC_Config_Record& item) {
+    Unit.Require();
+    const Byte_Array block = Read_Block(Config_File, Config_Size, Here());
+    Config_Layout(item, Reader(block));
+}
+
+void Put_Config_Record(const WC_Config_Record& item) {
+    Unit.Require();
+    Config_Layout(item, Lister());
+}
+
+// ---- The conference records -----------------------------------------------------------------
+
+void List_Conferences() {
+    Unit.Require();
+    lang::Block_File file; // closed on every way out
+    file.Open(Conference_File, Here());
+    std::vector<std::uint8_t> bytes(Conference_Size);
+    WC_Conference_Record record;
+    while (!file.End_Of_File()) {
+        file.Read(bytes);
+        const Byte_Array block(0, bytes);
+        Conference_Layout(record, Reader(block));
+        Put_Conference_Record(record);
+    }
+    file.Close();
+}
+
+void Put_Conference_Record(const WC_Conference_Record& item) {
+    Unit.Require();
+    Conference_Layout(item, Lister());
+}
+
+void Demonstrate() {
+    Unit.Require();
+    WC_User_Record user;
+    WC_Config_Record config;
+    List_Conferences();
+    Read_Config_Record(config);
+    Put_Config_Record(config);
+    Read_User_Record(user);
+    Put_User_Record(user);
+}
 
 } // namespace WC_Type

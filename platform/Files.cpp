@@ -1,7 +1,10 @@
 #include "platform/Files.hpp"
 
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,5 +64,139 @@ Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got) {
 }
 
 Fault Close(int fd) { return ::close(fd) == 0 ? Fault::None : Fault::Device; }
+
+namespace {
+
+// Twelve letters and digits from the host's random source, so the temporary name cannot be
+// guessed in advance; O_EXCL keeps it safe even if it could.
+std::string Random_Suffix() {
+    static constexpr char Alphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char noise[12] = {};
+    std::size_t got = 0;
+    while (got < sizeof noise) {
+        const ssize_t n = ::getrandom(noise + got, sizeof noise - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    if (got < sizeof noise) { // no random source: the clock and a counter still differ per try
+        static unsigned counter = 0;
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) ^
+                                 (static_cast<unsigned long long>(now.tv_sec) << 20) ^
+                                 (static_cast<unsigned long long>(::getpid()) << 40) ^ ++counter;
+        for (auto& byte : noise) {
+            mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+            byte = static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    std::string suffix;
+    for (const unsigned char byte : noise) suffix += Alphabet[byte % (sizeof Alphabet - 1)];
+    return suffix;
+}
+
+void Sync_Directory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd); // the rename has happened; some file systems cannot sync a directory
+    ::close(fd);
+}
+
+std::string Directory_Of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string Base_Of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+Fault Begin_Replace(const std::string& name, Replacement& replacement) {
+    replacement = Replacement{};
+    if (name.empty()) return Fault::Name;
+
+    // Through a symbolic link the file it points at is replaced, as writing to it would.
+    std::string target = name;
+    struct stat link_info {};
+    if (::lstat(name.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
+        if (char* resolved = ::realpath(name.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+
+    struct stat old_info {};
+    const bool exists = ::stat(target.c_str(), &old_info) == 0;
+    if (!exists && errno != ENOENT) return Fault_Of(errno);
+    if (exists) {
+        if (!S_ISREG(old_info.st_mode)) return Fault::Use; // a directory, a device, a pipe
+        if (::access(target.c_str(), W_OK) != 0) return Fault_Of(errno);
+    }
+    const std::string base = Base_Of(target);
+    if (base.empty()) return Fault::Name;
+
+    const std::string prefix = Directory_Of(target) + "/." + base.substr(0, 32) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = prefix + Random_Suffix();
+        // A new file gets 0666 less the umask from the host; a replacement starts private and
+        // takes the old file's owner and mode while it is still empty.
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              exists ? 0600 : 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return Fault_Of(errno);
+        }
+        if (exists) {
+            if (old_info.st_uid != ::geteuid() || old_info.st_gid != ::getegid())
+                (void)::fchown(fd, old_info.st_uid, old_info.st_gid); // only root may give away
+            if (::fchmod(fd, old_info.st_mode & 07777) != 0) {
+                const Fault fault = Fault_Of(errno);
+                ::close(fd);
+                ::unlink(temp.c_str());
+                return fault;
+            }
+        }
+        replacement.fd = fd;
+        replacement.temp = std::move(temp);
+        replacement.target = std::move(target);
+        return Fault::None;
+    }
+    return Fault::Use;
+}
+
+Fault Commit_Replace(Replacement& replacement, std::string_view bytes) {
+    if (replacement.fd < 0) return Fault::Use;
+    Fault fault = Write_All(replacement.fd, bytes);
+    if (fault == Fault::None && ::fsync(replacement.fd) != 0) fault = Fault::Device;
+    const int closed = ::close(replacement.fd);
+    replacement.fd = -1;
+    if (fault == Fault::None && closed != 0) fault = Fault::Device;
+    if (fault == Fault::None &&
+        ::rename(replacement.temp.c_str(), replacement.target.c_str()) != 0)
+        fault = Fault_Of(errno);
+    if (fault != Fault::None) {
+        ::unlink(replacement.temp.c_str());
+        replacement = Replacement{};
+        return fault;
+    }
+    Sync_Directory(Directory_Of(replacement.target));
+    replacement = Replacement{};
+    return Fault::None;
+}
+
+void Abandon_Replace(Replacement& replacement) {
+    if (replacement.fd >= 0) ::close(replacement.fd);
+    if (!replacement.temp.empty()) ::unlink(replacement.temp.c_str());
+    replacement = Replacement{};
+}
 
 } // namespace platform

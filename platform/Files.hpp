@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/Host.hpp"
 
@@ -21,5 +22,28 @@ Fault Close(int fd);
 
 // What an errno value means to the program.
 Fault Fault_Of(int error_number);
+
+// Replacing a file so that a crash or a failure at any point leaves either the old file or the
+// new one, never a short or torn one: the new bytes go to a fresh file beside the target, which
+// is flushed to disk and then renamed over it.
+struct Replacement {
+    int fd = -1;        // the temporary file, open for writing
+    std::string temp;   // its path
+    std::string target; // the file it will replace (symbolic links resolved)
+};
+
+// Creates the temporary file exclusively, under an unpredictable name, in the target's
+// directory, with the permissions (and, where the host lets us, the owner) of the file it will
+// replace, or 0666 less the umask for a new file. Nothing is created when the target cannot be
+// replaced: a bad path is Name; an existing target that is a directory, not a plain file, or
+// not writable by us is Use.
+Fault Begin_Replace(const std::string& name, Replacement& replacement);
+
+// Writes all the bytes in one go, flushes them to disk and renames the file over the target.
+// On any fault the temporary file is removed and the target is as it was.
+Fault Commit_Replace(Replacement& replacement, std::string_view bytes);
+
+// Removes the temporary file; the target is untouched.
+void Abandon_Replace(Replacement& replacement);
 
 } // namespace platform

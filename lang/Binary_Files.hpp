@@ -1,0 +1,73 @@
+// Binary files: a byte file written whole, and a file read as a sequence of fixed-size blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Files.hpp"
+
+namespace lang {
+
+// A file of single bytes, opened for output by creating it. The bytes are kept in memory and
+// reach the disk together when the file is closed, by an atomic replacement of any file of that
+// name: until Close succeeds the old file is untouched, and a byte file that is destroyed
+// without being closed (a failure part-way) leaves no trace.
+class Byte_File {
+  public:
+    Byte_File() = default;
+    ~Byte_File();
+    Byte_File(const Byte_File&) = delete;
+    Byte_File& operator=(const Byte_File&) = delete;
+
+    // Name_Error for a bad path, Use_Error for a file or directory we may not replace. The
+    // place goes into the failure for the top-level report.
+    void Create(const std::string& name, std::string place = {});
+    void Write(std::uint8_t item);
+    void Close();
+    bool Is_Open() const { return replacement_.fd >= 0; }
+
+  private:
+    void Require_Open() const;
+
+    platform::Replacement replacement_;
+    std::string name_;
+    std::string place_;
+    std::string bytes_;
+};
+
+// A file read as blocks of a size the caller gives with each read. Reads go to the host in
+// large pieces, so a block costs no system call of its own and memory stays the same whatever
+// the length of the file.
+class Block_File {
+  public:
+    Block_File() = default;
+    ~Block_File();
+    Block_File(const Block_File&) = delete;
+    Block_File& operator=(const Block_File&) = delete;
+
+    // Name_Error for a missing file or a bad path, Use_Error for a directory or a file we may
+    // not read.
+    void Open(const std::string& name, std::string place = {});
+    // Fills block with the next block.size() bytes; End_Error when fewer remain (those are
+    // then consumed).
+    void Read(std::vector<std::uint8_t>& block);
+    bool End_Of_File();
+    void Close();
+    bool Is_Open() const { return fd_ >= 0; }
+
+  private:
+    void Require_Open() const;
+    // Reads more of the file into the buffer; false at the end.
+    bool Fill();
+
+    int fd_ = -1;
+    std::string name_;
+    std::string place_;
+    std::vector<char> buffer_;
+    std::size_t start_ = 0; // unread bytes are buffer_[start_, end_)
+    std::size_t end_ = 0;
+};
+
+} // namespace lang
