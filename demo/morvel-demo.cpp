@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "bbsfiles/WC_Type.hpp"
 #include "console/ConsMVD.hpp"
 #include "kit/Morvel.hpp"
 #include "lang/Failures.hpp"
@@ -15,6 +16,7 @@ namespace {
 
 const std::map<std::string, std::function<void()>, std::less<>> Demonstrations = {
     {"ConsMVD", ConsMVD::Demonstrate},
+    {"WC_Type", WC_Type::Demonstrate},
 };
 
 int Usage() {
