@@ -82,7 +82,8 @@ TEST_F(Direct_Console, ask_yes_no_dialogues) {
          "Pay? (Y/N) [N]: x\r\n\rPlease enter 'Y' or 'N'.\n\rPay? (Y/N) [N]: Y\r\n\r"},
         // one character fits: the second is refused with the bell
         {"yes\r", false, true, "Pay? (Y/N) [N]: y\a\a\r\n\r"},
-        {"x\b\rn\r", true, false, "Pay? (Y/N) [Y]: x\b \b\r\n\rn\r\n\r"},
+        // erasing the only character leaves ENTER alone: the default
+        {"x\b\r", true, true, "Pay? (Y/N) [Y]: x\b \b\r\n\r"},
     };
     for (const auto& c : cases) {
         bool answer = !c.answer;

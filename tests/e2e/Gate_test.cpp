@@ -46,6 +46,8 @@ struct Gate_Case {
     std::int64_t balance_after; // the record's balance afterwards
 };
 
+void PrintTo(const Gate_Case& c, std::ostream* os) { *os << c.name; }
+
 class Gate : public ::testing::TestWithParam<Gate_Case> {};
 
 TEST_P(Gate, transcript_status_and_record) {
@@ -62,7 +64,9 @@ TEST_P(Gate, transcript_status_and_record) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"UserRec.Bin"});
     const std::string after = dir.Read("UserRec.Bin");
     EXPECT_EQ(Escaped(after), Escaped(User_Record(static_cast<std::uint32_t>(c.balance_after))));
-    if (c.balance_after == c.balance) EXPECT_EQ(after, before);
+    if (c.balance_after == c.balance) {
+        EXPECT_EQ(after, before);
+    }
 }
 
 std::string Pays(const std::string& typed) { return Question + typed + "\r\n\r"; }

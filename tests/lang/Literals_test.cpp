@@ -82,7 +82,9 @@ TEST(Integer_Literal, follows_the_literal_rules) {
     for (const auto& c : Cases) {
         const auto value = lang::Integer_Literal(c.text);
         EXPECT_EQ(value.has_value(), c.valid) << '"' << c.text << '"';
-        if (value && c.valid) EXPECT_EQ(*value, c.value) << '"' << c.text << '"';
+        if (value && c.valid) {
+            EXPECT_EQ(*value, c.value) << '"' << c.text << '"';
+        }
     }
 }
 

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the gate and runs it once in a scratch directory against a sample caller's record
+# (a balance of $5.00), so you see the whole dialogue and what it does to the record.
+# Usage: scripts/run-gate.sh [COST...]      e.g. scripts/run-gate.sh 25 25 25 25 25 50 50
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target tollvane user-record >/dev/null
+
+bin=build/default
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tollvane-run-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+"$bin/user-record" make "$scratch/UserRec.Bin" 500
+echo "Sample record made: $("$bin/user-record" show "$scratch/UserRec.Bin")"
+echo "Running: tollvane $* (in $scratch)"
+echo "-----------------------------------------------------------------------"
+
+status=0
+(cd "$scratch" && "$OLDPWD/$bin/tollvane" "$@") || status=$?
+
+echo
+echo "-----------------------------------------------------------------------"
+case $status in
+  0) meaning="paid, or help shown, record missing, or an error report" ;;
+  1) meaning="balance below the cost: refused" ;;
+  2) meaning="the caller declined" ;;
+  *) meaning="unexpected" ;;
+esac
+echo "Exit status: $status ($meaning)"
+echo "Record now:  $("$bin/user-record" show "$scratch/UserRec.Bin")"
