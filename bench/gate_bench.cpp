@@ -1,6 +1,7 @@
 // Runs the whole gate (start to exit, the answer Y on a pipe, a real UserRec.Bin in a scratch
 // directory) against a minimal C program doing the same reads, writes and file replacement.
 // Prints the median wall times, their ratio, and the gate's peak memory.
+// Usage: gate_bench [RUNS [GATE_BINARY]]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -70,6 +71,7 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
+    const char* const gate_binary = argc > 2 ? argv[2] : TOLLVANE_BINARY; // to compare builds
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("gate-bench-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
     std::vector<double> gate, minimal;
     long gate_peak = 0;
     for (int i = 0; i < runs; ++i) { // interleaved, so drift in the machine hits both alike
-        const Sample g = Run_Once(TOLLVANE_BINARY, dir);
+        const Sample g = Run_Once(gate_binary, dir);
         gate.push_back(g.seconds);
         gate_peak = std::max(gate_peak, g.peak_kib);
         minimal.push_back(Run_Once(MINIMAL_GATE_BINARY, dir).seconds);

@@ -34,5 +34,9 @@ int main(void) {
     if (stat("UserRec.Bin", &info) == 0) fchmod(fd, info.st_mode & 07777);
     if (write(fd, record, sizeof record) != (ssize_t)sizeof record || fsync(fd) != 0) return 3;
     close(fd);
-    return rename(temp, "UserRec.Bin") == 0 ? 0 : 3;
+    if (rename(temp, "UserRec.Bin") != 0) return 3;
+    fd = open(".", O_RDONLY | O_DIRECTORY); /* make the rename itself durable */
+    if (fd < 0 || fsync(fd) != 0) return 3;
+    close(fd);
+    return 0;
 }
