@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/Keyboard.hpp"
@@ -20,8 +21,13 @@ Fault Write_All(int fd, std::string_view bytes) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) { // a non-blocking descriptor: wait
+                pollfd ready{fd, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+            }
             return Fault::Device; // EPIPE among them: the caller has gone
         }
+        if (n == 0) return Fault::Device; // no progress: do not spin
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return Fault::None;

@@ -1,27 +1,43 @@
 #include "platform/Keyboard.hpp"
 
+#include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-constexpr unsigned char BEL = 7, BS = 8, LF = 10, CR = 13, ESC = 27, DEL = 127;
+constexpr unsigned char NUL = 0, BS = 8, LF = 10, CR = 13, ESC = 27, DEL = 127;
 constexpr unsigned char IAC = 255, SB = 250, SE = 240, WILL = 251;
 
-// The settings to put back if a signal ends the process while a terminal is in our mode.
-// Written only outside signal handlers, read only inside them.
+// What the signal handlers need. Written only outside them, with a fence before the flag, so a
+// handler that sees guard_active also sees the settings.
 volatile sig_atomic_t guard_active = 0;
 int guard_fd = -1;
 termios guard_saved{};
 
-extern "C" void Restore_And_Reraise(int signal_number) {
+// Set by SIGHUP; from then on every read is the end of input.
+volatile sig_atomic_t hung_up = 0;
+
+void Restore_Guarded_Terminal() {
     if (guard_active) ::tcsetattr(guard_fd, TCSANOW, &guard_saved);
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+}
+
+extern "C" void Restore_And_Reraise(int signal_number) {
+    Restore_Guarded_Terminal();
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number); // delivered, with its default action, when the handler returns
+}
+
+// The caller has gone: leave the terminal as we found it and let the read in progress (or the
+// next one) report the end of input, so the program still ends through its own report.
+extern "C" void Note_Hang_Up(int) {
+    Restore_Guarded_Terminal();
+    hung_up = 1;
 }
 
 // Puts a terminal into key-at-a-time mode for the life of one read operation.
@@ -30,12 +46,15 @@ class Raw_Mode {
     explicit Raw_Mode(int fd) : fd_(fd) {
         if (!::isatty(fd) || ::tcgetattr(fd, &saved_) != 0) return;
         termios raw = saved_;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        // CR must arrive as CR (a caller's CR LF is one ENTER, not two), Ctrl-S and Ctrl-Q are
+        // keys, and 8-bit bytes keep their top bit so telnet commands stay recognisable.
+        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         guard_fd = fd;
         guard_saved = saved_;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         guard_active = 1;
         active_ = ::tcsetattr(fd, TCSANOW, &raw) == 0;
         if (!active_) guard_active = 0;
@@ -54,14 +73,46 @@ class Raw_Mode {
     bool active_ = false;
 };
 
+// Keeps SIGHUP out except while waiting for input, so it cannot land between the look at the
+// flag and a read that would then block.
+class Hang_Up_Held {
+  public:
+    Hang_Up_Held() {
+        sigset_t hang_up;
+        sigemptyset(&hang_up);
+        sigaddset(&hang_up, SIGHUP);
+        ::pthread_sigmask(SIG_BLOCK, &hang_up, &outside_);
+    }
+    ~Hang_Up_Held() { ::pthread_sigmask(SIG_SETMASK, &outside_, nullptr); }
+    Hang_Up_Held(const Hang_Up_Held&) = delete;
+    Hang_Up_Held& operator=(const Hang_Up_Held&) = delete;
+
+    const sigset_t* Outside() const { return &outside_; }
+
+  private:
+    sigset_t outside_;
+};
+
+bool Is_Printable(unsigned char byte) { return byte >= 32 && byte <= 126; }
+
 } // namespace
 
 void Install_Terminal_Guards() {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct Guard {
+        int signal_number;
+        void (*handler)(int);
+    };
+    for (const Guard guard : {Guard{SIGINT, Restore_And_Reraise}, Guard{SIGQUIT, Restore_And_Reraise},
+                              Guard{SIGTERM, Restore_And_Reraise}, Guard{SIGHUP, Note_Hang_Up}}) {
+        struct sigaction current {};
+        if (::sigaction(guard.signal_number, nullptr, &current) == 0 &&
+            current.sa_handler == SIG_IGN)
+            continue; // whoever started us wants it ignored (nohup, a BBS shielding its doors)
         struct sigaction action {};
-        action.sa_handler = Restore_And_Reraise;
+        action.sa_handler = guard.handler;
+        action.sa_flags = SA_RESTART; // other system calls go on; the wait for input does not
         sigemptyset(&action.sa_mask);
-        ::sigaction(signal_number, &action, nullptr);
+        ::sigaction(guard.signal_number, &action, nullptr);
     }
 }
 
@@ -73,23 +124,35 @@ Keyboard& Standard_Keyboard() {
 Fault Keyboard::Echo(std::string_view bytes) { return Write_All(echo_fd_, bytes); }
 
 Fault Keyboard::Next_Byte(unsigned char& byte) {
+    // Waiting in ppoll rather than in read lets SIGHUP in only there, and a non-blocking
+    // descriptor is waited for instead of spun on. A descriptor that can never be read would
+    // never wake ppoll, so it is refused first.
+    const int flags = ::fcntl(in_fd_, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) return Fault::Device;
+    const Hang_Up_Held held;
     for (;;) {
+        if (hung_up) return Fault::End;
+        pollfd ready{in_fd_, POLLIN, 0};
+        if (::ppoll(&ready, 1, nullptr, held.Outside()) < 0) {
+            if (errno == EINTR) continue;
+            return Fault::Device;
+        }
         const ssize_t n = ::read(in_fd_, &byte, 1);
         if (n == 1) return Fault::None;
         if (n == 0) return Fault::End;
         switch (errno) {
         case EINTR:
+        case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
             continue;
-        case EAGAIN: { // a non-blocking descriptor: wait for it rather than spin
-            pollfd ready{in_fd_, POLLIN, 0};
-            ::poll(&ready, 1, -1);
-            continue;
-        }
-        case EIO:
-        case ECONNRESET:
+        case EIO:        // a terminal whose other side has closed
+        case ECONNRESET: // a connection the caller's side reset
         case ENOTCONN:
         case EPIPE:
-            return Fault::End; // the caller hung up
+        case ETIMEDOUT:
+            return Fault::End;
         default:
             return Fault::Device;
         }
@@ -97,6 +160,7 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
 }
 
 Fault Keyboard::Next_Data(unsigned char& byte) {
+    enum class Telnet { Data, Command, Option, Sub, Sub_Command };
     Telnet state = Telnet::Data;
     for (;;) {
         if (const Fault fault = Next_Byte(byte); fault != Fault::None) return fault;
@@ -115,11 +179,30 @@ Fault Keyboard::Next_Data(unsigned char& byte) {
         case Telnet::Sub:
             if (byte == IAC) state = Telnet::Sub_Command;
             break;
-        case Telnet::Sub_Command:
+        case Telnet::Sub_Command: // IAC SE ends it; IAC IAC is a 255 inside it
             state = byte == SE ? Telnet::Data : Telnet::Sub;
             break;
         }
     }
+}
+
+Fault Keyboard::Skip_Escape() {
+    // Cursor keys and the like: ESC [ parameters final-byte, or ESC O final-byte. A byte that
+    // cannot continue the sequence is a key of its own, so ESC then ENTER still ends the line.
+    unsigned char byte = 0;
+    if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
+    if (byte == '[') {
+        do {
+            if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
+        } while (byte >= 0x20 && byte <= 0x3F); // parameter and intermediate bytes
+    } else if (byte == 'O') {
+        if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
+    } else {
+        Keep(byte); // a lone ESC: what follows is judged on its own
+        return Fault::None;
+    }
+    if (byte < 0x40 || byte > 0x7E) Keep(byte);
+    return Fault::None;
 }
 
 Fault Keyboard::Next_Key(unsigned char& key) {
@@ -132,30 +215,17 @@ Fault Keyboard::Next_Key(unsigned char& key) {
         }
         if (after_cr_) {
             after_cr_ = false;
-            if (key == LF || key == 0) continue;
+            if (key == LF || key == NUL) continue;
         }
         if (key != ESC) return Fault::None;
-
-        // Cursor keys and the like: ESC [ parameters final-byte, or ESC O x.
-        unsigned char next = 0;
-        if (const Fault fault = Next_Data(next); fault != Fault::None) return fault;
-        if (next == '[') {
-            do {
-                if (const Fault fault = Next_Data(next); fault != Fault::None) return fault;
-            } while (next < 0x40 || next > 0x7E);
-        } else if (next == 'O') {
-            if (const Fault fault = Next_Data(next); fault != Fault::None) return fault;
-        } else {
-            pending_ = next; // a lone ESC: the byte after it is a key of its own
-            has_pending_ = true;
-        }
+        if (const Fault fault = Skip_Escape(); fault != Fault::None) return fault;
     }
 }
 
 Fault Keyboard::Read_Line(std::string& typed, int capacity) {
     typed.clear();
     const std::size_t room = capacity > 1 ? static_cast<std::size_t>(capacity - 1) : 0;
-    Raw_Mode mode(in_fd_);
+    const Raw_Mode mode(in_fd_);
     for (;;) {
         unsigned char key = 0;
         if (const Fault fault = Next_Key(key); fault != Fault::None) return fault;
@@ -164,7 +234,7 @@ Fault Keyboard::Read_Line(std::string& typed, int capacity) {
             after_cr_ = key == CR;
             return Echo("\r");
         }
-        if (key >= 32 && key <= 126) {
+        if (Is_Printable(key)) {
             if (typed.size() < room) {
                 typed.push_back(static_cast<char>(key));
                 echoed = Echo(std::string_view(typed).substr(typed.size() - 1));
@@ -182,7 +252,7 @@ Fault Keyboard::Read_Line(std::string& typed, int capacity) {
 }
 
 Fault Keyboard::Read_Key(char& key) {
-    Raw_Mode mode(in_fd_);
+    const Raw_Mode mode(in_fd_);
     for (;;) {
         unsigned char byte = 0;
         if (const Fault fault = Next_Key(byte); fault != Fault::None) return fault;
@@ -191,7 +261,9 @@ Fault Keyboard::Read_Key(char& key) {
             key = '\r';
             return Echo("\r");
         }
-        if (byte >= 32 && byte <= 126) {
+        // BS and DEL have nothing to erase here, so like every other control byte they wait
+        // for the next key.
+        if (Is_Printable(byte)) {
             key = static_cast<char>(byte);
             return Echo(std::string_view(&key, 1));
         }
