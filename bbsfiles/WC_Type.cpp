@@ -32,6 +32,14 @@ std::string Here(std::source_location at = std::source_location::current()) {
     return lang::Place_In("WC_Type", at);
 }
 
+// The place and the message are only made when the check fails: these checks guard every
+// byte of every record.
+void Check_Range(long long value, long long low, long long high,
+                 std::source_location at = std::source_location::current()) {
+    if (value < low || value > high)
+        throw lang::Constraint_Error(lang::Range_Message(value, low, high), Here(at));
+}
+
 int Value(Byte item) { return static_cast<int>(item); }
 
 // The k-th byte of a slice counted from its own first index.
@@ -42,9 +50,9 @@ int B(const Byte_Array& item, int k) { return Value(item(item.First() + k)); }
 template <typename Accumulator> Accumulator Accumulate(const Byte_Array& item, int width) {
     auto value = static_cast<Accumulator>(B(item, width - 1));
     for (int k = width - 2; k >= 0; --k) {
-        value = lang::Checked_Mul<Accumulator>(value, 256, Here());
-        value = lang::Checked_Add<Accumulator>(value, static_cast<Accumulator>(B(item, k)),
-                                               Here());
+        if (__builtin_mul_overflow(value, 256, &value) ||
+            __builtin_add_overflow(value, B(item, k), &value))
+            throw lang::Numeric_Error({}, Here());
     }
     return value;
 }
@@ -430,9 +438,9 @@ Byte_Array Read_Block(const std::string& name, int size, const std::string& plac
 // ---- Field types ------------------------------------------------------------------------
 
 Byte_Array::Byte_Array(int first, int last) {
-    lang::Range_Check(first, std::numeric_limits<std::int16_t>::min(),
-                      std::numeric_limits<std::int16_t>::max(), Here());
-    if (last >= first) lang::Range_Check(last, first, std::numeric_limits<std::int16_t>::max(), Here());
+    Check_Range(first, std::numeric_limits<std::int16_t>::min(),
+                      std::numeric_limits<std::int16_t>::max());
+    if (last >= first) Check_Range(last, first, std::numeric_limits<std::int16_t>::max());
     first_ = static_cast<std::int16_t>(first);
     bytes_.assign(last >= first ? static_cast<std::size_t>(last - first + 1) : 0, Byte{0});
 }
@@ -450,7 +458,7 @@ Byte_Array::Byte_Array(int first, const std::vector<std::uint8_t>& bytes)
 }
 
 std::size_t Byte_Array::Offset(int index) const {
-    lang::Range_Check(index, First(), Last(), Here());
+    Check_Range(index, First(), Last());
     return static_cast<std::size_t>(index - First());
 }
 
@@ -468,26 +476,26 @@ Byte_Array Byte_Array::Slice(int first, int last) const {
 }
 
 WC_Natural::WC_Natural(const Byte_Array& two) {
-    lang::Range_Check(two.Length(), 2, 2, Here());
+    Check_Range(two.Length(), 2, 2);
     bytes_ = {two(two.First()), two(two.First() + 1)};
 }
 
 Byte& WC_Natural::operator()(int index) {
-    lang::Range_Check(index, First(), Last(), Here());
+    Check_Range(index, First(), Last());
     return bytes_[static_cast<std::size_t>(index - 1)];
 }
 Byte WC_Natural::operator()(int index) const {
-    lang::Range_Check(index, First(), Last(), Here());
+    Check_Range(index, First(), Last());
     return bytes_[static_cast<std::size_t>(index - 1)];
 }
 
 WC_String::WC_String(int capacity) {
-    lang::Range_Check(capacity, -1, std::numeric_limits<std::int16_t>::max(), Here());
+    Check_Range(capacity, -1, std::numeric_limits<std::int16_t>::max());
     elements_.assign(static_cast<std::size_t>(capacity + 1), Byte{0});
 }
 
 std::size_t WC_String::Offset(int index) const {
-    lang::Range_Check(index, First(), Last(), Here());
+    Check_Range(index, First(), Last());
     return static_cast<std::size_t>(index);
 }
 
@@ -534,7 +542,7 @@ template <> WC_Long_Integer Convert<WC_Long_Integer>(const Byte_Array& item) {
 template <> WC_Time Convert<WC_Time>(const Byte_Array& item) {
     Unit.Require();
     const std::int32_t seconds = Accumulate<std::int32_t>(item, 4);
-    lang::Range_Check(seconds, 0, Last_Second, Here());
+    Check_Range(seconds, 0, Last_Second);
     return static_cast<WC_Time>(seconds);
 }
 
@@ -558,7 +566,7 @@ lang::Natural Convert(const WC_Natural& item) {
     Unit.Require();
     try {
         const int value = Value(item(1)) + 256 * Value(item(2));
-        lang::Range_Check(value, 0, std::numeric_limits<lang::Integer>::max(), Here());
+        Check_Range(value, 0, std::numeric_limits<lang::Integer>::max());
         return lang::Natural(value);
     } catch (...) {
         Out().Put_Line(Natural_Message);
@@ -568,19 +576,19 @@ lang::Natural Convert(const WC_Natural& item) {
 
 char Convert(Byte item) {
     Unit.Require();
-    lang::Range_Check(Value(item), 0, 127, Here());
+    Check_Range(Value(item), 0, 127);
     return static_cast<char>(item);
 }
 
 lang::Text Convert(const WC_String& item) {
     Unit.Require();
     const int capacity = item.Last();
-    lang::Range_Check(capacity, 1, std::numeric_limits<std::int16_t>::max(), Here());
+    Check_Range(capacity, 1, std::numeric_limits<std::int16_t>::max());
     lang::Text result(1, capacity, '\0');
     const int length = Value(item(0));
     for (int i = 1; i <= length; ++i) {
         const int code = Value(item(i)); // past the capacity: constraint_error
-        lang::Range_Check(code, 0, 127, Here());
+        Check_Range(code, 0, 127);
         result(i) = static_cast<char>(code);
     }
     return result;
@@ -588,12 +596,12 @@ lang::Text Convert(const WC_String& item) {
 
 WC_Date_Time To_Date_Time(int year, int month, int day, int hour, int minute, int second) {
     Unit.Require();
-    lang::Range_Check(month, 1, 12, Here());
-    lang::Range_Check(day, 1, Days_In_Month(year, month), Here());
+    Check_Range(month, 1, 12);
+    Check_Range(day, 1, Days_In_Month(year, month));
     const long long day_number = Days_From_Civil(year, month, day) - Epoch;
-    lang::Range_Check(day_number, 0, std::numeric_limits<std::uint16_t>::max(), Here());
+    Check_Range(day_number, 0, std::numeric_limits<std::uint16_t>::max());
     const long long seconds = hour * 3600LL + minute * 60LL + second;
-    lang::Range_Check(seconds, 0, Last_Second, Here());
+    Check_Range(seconds, 0, Last_Second);
     return {static_cast<WC_Date>(day_number), static_cast<WC_Time>(seconds)};
 }
 
@@ -706,13 +714,13 @@ void Put_Line(lang::Text_File& file, const WC_String& item, bool trim) {
 std::string Image(const WC_Date_Time& item) {
     Unit.Require();
     const int time = static_cast<int>(item.Time);
-    lang::Range_Check(time, 0, Last_Second, Here());
+    Check_Range(time, 0, Last_Second);
     const int hour = time / 3600;
     const int minute = (time - hour * 3600) / 60;
     const int second = time - hour * 3600 - minute * 60;
     const Civil date = Civil_From_Days(Epoch + static_cast<std::uint16_t>(item.Date));
-    lang::Range_Check(date.month, 1, 12, Here());
-    lang::Range_Check(date.day, 1, 31, Here());
+    Check_Range(date.month, 1, 12);
+    Check_Range(date.day, 1, 31);
     return std::to_string(date.year) + "-" + Two_Digits(date.month) + "-" +
            Two_Digits(date.day) + " " + Two_Digits(hour) + ":" + Two_Digits(minute) + ":" +
            Two_Digits(second);
