@@ -61,6 +61,16 @@ int Wait_Pid(int pid, double timeout, bool& timed_out) {
     }
 }
 
+// In a child before exec: the test process may ignore SIGPIPE (Run_Program does) or hold
+// signals blocked, and both would pass to the program and hide how it behaves on its own.
+void Default_Signals() {
+    for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        std::signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 } // namespace
 
 Temp_Dir::Temp_Dir() {
@@ -123,6 +133,7 @@ Run_Result Run_Program(const std::string& program, const std::vector<std::string
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             ::close(fd);
         if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        Default_Signals();
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
@@ -187,6 +198,7 @@ Pty_Session::Pty_Session(const std::string& program, const std::vector<std::stri
         ::close(master_);
         if (slave_ > 2) ::close(slave_);
         if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        Default_Signals();
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
@@ -202,7 +214,10 @@ Pty_Session::~Pty_Session() {
 }
 
 void Pty_Session::Drain(double timeout) {
-    if (master_ < 0) return;
+    if (master_ < 0) { // hung up: nothing to read, but callers loop on us to wait
+        ::usleep(static_cast<useconds_t>(timeout * 1e6));
+        return;
+    }
     pollfd ready{master_, POLLIN, 0};
     if (::poll(&ready, 1, static_cast<int>(timeout * 1000)) <= 0) return;
     char buffer[4096];
