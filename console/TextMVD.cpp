@@ -56,6 +56,7 @@ void Put_Line(std::string_view item) {
 }
 
 void Get_Real(double& item, int width) {
+    lang::Range_Check(width, 0, 32767);
     std::string text;
     if (width == 0) {
         lang::Text line(1, 15);
