@@ -2,13 +2,11 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <new>
 #include <string>
 
 #include "bbsfiles/WC_Type.hpp"
 #include "console/ConsMVD.hpp"
 #include "kit/Morvel.hpp"
-#include "lang/Failures.hpp"
 #include "lang/Report.hpp"
 #include "platform/Host.hpp"
 
@@ -34,14 +32,9 @@ int main(int argc, char** argv) {
     if (found == Demonstrations.end()) return Usage();
 
     platform::Initialize();
-    try {
+    return lang::Run_Main([&] {
         Morvel::Start_Units();
         found->second();
         return 0;
-    } catch (const lang::Failure& failure) {
-        lang::Report_Unhandled(failure);
-    } catch (const std::bad_alloc&) {
-        lang::Report_Unhandled(lang::Storage_Error());
-    }
-    return 1;
+    });
 }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <new>
 
 #include "bbsfiles/WC_Type.hpp"
 #include "console/ConsMVD.hpp"
@@ -122,17 +121,10 @@ int Main_Procedure(const std::vector<std::string>& words) {
 
 int Run(int argc, const char* const* argv) {
     platform::Initialize();
-    try {
+    return lang::Run_Main([&] {
         Morvel::Start_Units();
         return Main_Procedure(platform::Command_Words(argc, argv));
-    } catch (const lang::Failure& failure) {
-        lang::Report_Unhandled(failure);
-    } catch (const std::bad_alloc&) {
-        lang::Report_Unhandled(lang::Storage_Error());
-    } catch (const std::exception& other) {
-        lang::Report_Unhandled(lang::Program_Error(other.what()));
-    }
-    return Status_Normal;
+    });
 }
 
 } // namespace Tollvane

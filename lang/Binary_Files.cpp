@@ -4,28 +4,13 @@
 #include <cstring>
 
 #include "lang/Failures.hpp"
+#include "lang/Text_IO.hpp"
 
 namespace lang {
 namespace {
 
 // Large enough that a long file costs few system calls, small enough to keep memory flat.
 constexpr std::size_t Read_Piece = 64 * 1024;
-
-void Raise(platform::Fault fault, const std::string& name, const std::string& place) {
-    switch (fault) {
-    case platform::Fault::None:
-        return;
-    case platform::Fault::End:
-        throw End_Error(name, place);
-    case platform::Fault::Name:
-        throw Name_Error(name, place);
-    case platform::Fault::Use:
-        throw Use_Error(name, place);
-    case platform::Fault::Device:
-        break;
-    }
-    throw Device_Error(name, place);
-}
 
 } // namespace
 
@@ -39,7 +24,7 @@ void Byte_File::Require_Open() const {
 
 void Byte_File::Create(const std::string& name, std::string place) {
     if (Is_Open()) throw Status_Error("byte file already open", place);
-    Raise(platform::Begin_Replace(name, replacement_), name, place);
+    Check(platform::Begin_Replace(name, replacement_), name, place);
     name_ = name;
     place_ = std::move(place);
     bytes_.clear();
@@ -55,7 +40,7 @@ void Byte_File::Close() {
     const platform::Fault fault = platform::Commit_Replace(replacement_, bytes_);
     bytes_.clear();
     bytes_.shrink_to_fit();
-    Raise(fault, name_, place_);
+    Check(fault, name_, place_);
 }
 
 Block_File::~Block_File() {
@@ -69,7 +54,7 @@ void Block_File::Require_Open() const {
 void Block_File::Open(const std::string& name, std::string place) {
     if (Is_Open()) throw Status_Error("block file already open", place);
     int fd = -1;
-    Raise(platform::Open_Input(name, fd), name, place);
+    Check(platform::Open_Input(name, fd), name, place);
     fd_ = fd;
     name_ = name;
     place_ = std::move(place);
@@ -84,7 +69,7 @@ bool Block_File::Fill() {
         start_ = 0;
     }
     std::size_t got = 0;
-    Raise(platform::Read_Fully(fd_, buffer_.data() + end_, buffer_.size() - end_, got), name_,
+    Check(platform::Read_Fully(fd_, buffer_.data() + end_, buffer_.size() - end_, got), name_,
           place_);
     end_ += got;
     return got > 0;
@@ -116,7 +101,7 @@ void Block_File::Close() {
     buffer_.clear();
     buffer_.shrink_to_fit();
     start_ = end_ = 0;
-    Raise(platform::Close(fd), name_, place_);
+    Check(platform::Close(fd), name_, place_);
 }
 
 } // namespace lang

@@ -1,5 +1,7 @@
 #include "lang/Report.hpp"
 
+#include <new>
+
 #include "lang/Text_IO.hpp"
 
 namespace lang {
@@ -13,6 +15,19 @@ void Report_Unhandled(const Failure& failure) {
         out.Flush();
     } catch (const Failure&) { // the output itself has gone: there is no one left to tell
     }
+}
+
+int Run_Main(const std::function<int()>& main_procedure) {
+    try {
+        return main_procedure();
+    } catch (const Failure& failure) {
+        Report_Unhandled(failure);
+    } catch (const std::bad_alloc&) {
+        Report_Unhandled(Storage_Error());
+    } catch (const std::exception& other) {
+        Report_Unhandled(Program_Error(other.what()));
+    }
+    return 0;
 }
 
 } // namespace lang

@@ -13,21 +13,21 @@ constexpr std::size_t Flush_Threshold = 64 * 1024;
 
 } // namespace
 
-void Check(platform::Fault fault, std::string_view what) {
-    const std::string message(what);
+void Check(platform::Fault fault, std::string_view what, std::string_view place) {
+    const std::string message(what), at(place);
     switch (fault) {
     case platform::Fault::None:
         return;
     case platform::Fault::End:
-        throw End_Error(message);
+        throw End_Error(message, at);
     case platform::Fault::Name:
-        throw Name_Error(message);
+        throw Name_Error(message, at);
     case platform::Fault::Use:
-        throw Use_Error(message);
+        throw Use_Error(message, at);
     case platform::Fault::Device:
-        throw Device_Error(message);
+        break;
     }
-    throw Device_Error(message);
+    throw Device_Error(message, at);
 }
 
 Text_File& Text_File::Standard_Output() {

@@ -8,8 +8,9 @@
 
 namespace lang {
 
-// Raises the failure that matches a host fault; what names the file or device in the message.
-void Check(platform::Fault fault, std::string_view what = {});
+// Raises the failure that matches a host fault; what names the file or device in the message,
+// place (if any) says where the failing operation was called.
+void Check(platform::Fault fault, std::string_view what = {}, std::string_view place = {});
 
 class Text_File {
   public:

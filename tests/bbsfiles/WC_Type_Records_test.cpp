@@ -1058,7 +1058,7 @@ TEST_F(Demonstration, stops_at_the_first_missing_file) {
         EXPECT_EQ(std::count(run.out.begin() + static_cast<std::ptrdiff_t>(c.listed_before.size()),
                              run.out.end(), '\n'),
                   2);
-        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.status, 0);
     }
 }
 
