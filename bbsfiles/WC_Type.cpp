@@ -32,12 +32,9 @@ std::string Here(std::source_location at = std::source_location::current()) {
     return lang::Place_In("WC_Type", at);
 }
 
-// The place and the message are only made when the check fails: these checks guard every
-// byte of every record.
 void Check_Range(long long value, long long low, long long high,
                  std::source_location at = std::source_location::current()) {
-    if (value < low || value > high)
-        throw lang::Constraint_Error(lang::Range_Message(value, low, high), Here(at));
+    lang::Range_Check(value, low, high, "WC_Type", at);
 }
 
 int Value(Byte item) { return static_cast<int>(item); }

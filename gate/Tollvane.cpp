@@ -60,7 +60,7 @@ int Transaction(double cost) {
 
     const std::int32_t cents = Cents_Of(cost);
     record.SubscriptionBalance = static_cast<WC_Type::WC_Long_Integer>(
-        lang::Checked_Sub(balance_cents, cents, lang::Place_In("Tollvane")));
+        lang::Checked_Sub(balance_cents, cents, "Tollvane"));
     WC_Type::Write_User_Record(record, std::string(User_File));
     return Status_Normal;
 }

@@ -7,9 +7,22 @@ std::string Range_Message(long long value, long long low, long long high) {
            std::to_string(high);
 }
 
-void Range_Check(long long value, long long low, long long high, std::string place) {
+namespace {
+
+std::string Place(std::string_view unit, std::source_location at) {
+    return unit.empty() ? std::string() : Place_In(unit, at);
+}
+
+} // namespace
+
+void Range_Check(long long value, long long low, long long high, std::string_view unit,
+                 std::source_location at) {
     if (value < low || value > high)
-        throw Constraint_Error(Range_Message(value, low, high), std::move(place));
+        throw Constraint_Error(Range_Message(value, low, high), Place(unit, at));
+}
+
+void Raise_Overflow(std::string_view unit, std::source_location at) {
+    throw Numeric_Error({}, Place(unit, at));
 }
 
 } // namespace lang

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <source_location>
 #include <string>
+#include <string_view>
 
 #include "lang/Failures.hpp"
 
@@ -16,30 +18,43 @@ using Long_Integer = std::int32_t;
 // "Value 40000 out of range 0..32767"
 std::string Range_Message(long long value, long long low, long long high);
 
+// The checks below name the unit that calls them, if given, as the failure's place
+// ("in UNIT, line N"); the place is made only when a check fails, so checks cost nothing else.
+
 // Raises constraint_error with the range message when value lies outside low .. high.
-void Range_Check(long long value, long long low, long long high, std::string place = {});
+void Range_Check(long long value, long long low, long long high, std::string_view unit = {},
+                 std::source_location at = std::source_location::current());
 
 // Narrows to T, or raises constraint_error with the range message.
-template <typename T> T Checked_Cast(long long value, std::string place = {}) {
-    Range_Check(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
-                std::move(place));
+template <typename T>
+T Checked_Cast(long long value, std::string_view unit = {},
+               std::source_location at = std::source_location::current()) {
+    Range_Check(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), unit, at);
     return static_cast<T>(value);
 }
 
+[[noreturn]] void Raise_Overflow(std::string_view unit, std::source_location at);
+
 // Arithmetic in T that raises numeric_error when the result does not fit.
-template <typename T> T Checked_Add(T a, T b, std::string place = {}) {
+template <typename T>
+T Checked_Add(T a, T b, std::string_view unit = {},
+              std::source_location at = std::source_location::current()) {
     T result;
-    if (__builtin_add_overflow(a, b, &result)) throw Numeric_Error({}, std::move(place));
+    if (__builtin_add_overflow(a, b, &result)) Raise_Overflow(unit, at);
     return result;
 }
-template <typename T> T Checked_Sub(T a, T b, std::string place = {}) {
+template <typename T>
+T Checked_Sub(T a, T b, std::string_view unit = {},
+              std::source_location at = std::source_location::current()) {
     T result;
-    if (__builtin_sub_overflow(a, b, &result)) throw Numeric_Error({}, std::move(place));
+    if (__builtin_sub_overflow(a, b, &result)) Raise_Overflow(unit, at);
     return result;
 }
-template <typename T> T Checked_Mul(T a, T b, std::string place = {}) {
+template <typename T>
+T Checked_Mul(T a, T b, std::string_view unit = {},
+              std::source_location at = std::source_location::current()) {
     T result;
-    if (__builtin_mul_overflow(a, b, &result)) throw Numeric_Error({}, std::move(place));
+    if (__builtin_mul_overflow(a, b, &result)) Raise_Overflow(unit, at);
     return result;
 }
 
