@@ -102,8 +102,9 @@ void Install_Terminal_Guards() {
         int signal_number;
         void (*handler)(int);
     };
-    for (const Guard guard : {Guard{SIGINT, Restore_And_Reraise}, Guard{SIGQUIT, Restore_And_Reraise},
-                              Guard{SIGTERM, Restore_And_Reraise}, Guard{SIGHUP, Note_Hang_Up}}) {
+    for (const Guard guard :
+         {Guard{SIGINT, Restore_And_Reraise}, Guard{SIGQUIT, Restore_And_Reraise},
+          Guard{SIGTERM, Restore_And_Reraise}, Guard{SIGHUP, Note_Hang_Up}}) {
         struct sigaction current {};
         if (::sigaction(guard.signal_number, nullptr, &current) == 0 &&
             current.sa_handler == SIG_IGN)

@@ -178,6 +178,8 @@ const Key_Case Cases[] = {
     {"end_inside_a_command", "y" + IAC + SB + "\x18", {{80, "", "y", Fault::End}}},
 };
 
+void PrintTo(const Key_Case& c, std::ostream* os) { *os << c.name; }
+
 class Key_Rules : public ::testing::TestWithParam<Key_Case> {};
 
 TEST_P(Key_Rules, store_echo_and_end) {
@@ -208,6 +210,8 @@ const Split_Case Splits[] = {
     {"between_cr_and_lf", "a\r", "\nb\r", "a", "b"}, // the LF still belongs to the first ENTER
     {"inside_a_cursor_key", "a\x1b[1;", "5Db\r", "ab"},
 };
+
+void PrintTo(const Split_Case& c, std::ostream* os) { *os << c.name; }
 
 class Split_Reads : public ::testing::TestWithParam<Split_Case> {};
 
@@ -264,6 +268,29 @@ TEST(Keyboard_Reads, a_non_blocking_descriptor_is_waited_for) {
     writer.join();
     EXPECT_EQ(Shown(fault), Shown(Fault::None));
     EXPECT_EQ(typed, "ok");
+}
+
+TEST(Keyboard_Reads, an_echo_to_a_full_non_blocking_connection_waits_for_room) {
+    Pipe input, echo;
+    ::fcntl(echo.write_end, F_SETFL, ::fcntl(echo.write_end, F_GETFL) | O_NONBLOCK);
+    const std::string block(4096, '.');
+    std::size_t filled = 0;
+    for (ssize_t n; (n = ::write(echo.write_end, block.data(), block.size())) > 0;)
+        filled += static_cast<std::size_t>(n);
+    ASSERT_EQ(errno, EAGAIN);
+    input.Write("ab\r");
+    Keyboard keyboard(input.read_end, echo.write_end);
+    std::string typed;
+    Fault fault = Fault::Device;
+    std::thread reader([&] { fault = keyboard.Read_Line(typed, 80); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string seen = echo.Drain(); // makes room while the echo waits
+    reader.join();
+    seen += echo.Drain();
+    EXPECT_EQ(Shown(fault), Shown(Fault::None));
+    EXPECT_EQ(typed, "ab");
+    EXPECT_EQ(seen.size(), filled + 3);
+    EXPECT_EQ(Escaped(seen.substr(filled)), Escaped("ab\r"));
 }
 
 TEST(Keyboard_Reads, a_bad_descriptor_is_a_device_fault) {
