@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "bbsfiles/Capture.hpp"
 #include "bbsfiles/WC_Type.hpp"
 #include "lang/Binary_Files.hpp"
 #include "lang/Failures.hpp"
@@ -19,28 +20,10 @@ using namespace WC_Type;
 using test_support::Escaped;
 using test_support::Temp_Dir;
 
-const std::string Integer_Line = "Error in WC_Type.Convert ( Byte_Array ) return WC_Integer_Type.\r\n";
-const std::string Natural_Line = "Error in WC_Type.Convert ( WC_Natural )\r\n";
-
-// What an operation wrote on standard output, and the kind of failure it ended with (empty
-// when it ended normally).
-struct Outcome {
-    std::string out;
-    std::string failure;
-};
-
-Outcome Capture(const std::function<void()>& body) {
-    WC_Type::Start();
-    Outcome outcome;
-    outcome.out = test_support::With_Console("", [&] {
-        try {
-            body();
-        } catch (const lang::Failure& failure) {
-            outcome.failure = std::string(failure.Kind());
-        }
-    });
-    return outcome;
-}
+using wc_type_test::Capture;
+using wc_type_test::Integer_Line;
+using wc_type_test::Natural_Line;
+using wc_type_test::Outcome;
 
 Byte_Array Bytes(std::initializer_list<std::uint8_t> bytes, int first = 0) {
     return Byte_Array(first, bytes);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bbsfiles/Capture.hpp"
 #include "bbsfiles/WC_Type.hpp"
 #include "lang/Failures.hpp"
 #include "support/Test_Support.hpp"
@@ -22,26 +23,10 @@ using test_support::Escaped;
 using test_support::Run_Program;
 using test_support::Temp_Dir;
 
-const std::string Integer_Line = "Error in WC_Type.Convert ( Byte_Array ) return WC_Integer_Type.\r\n";
-const std::string Natural_Line = "Error in WC_Type.Convert ( WC_Natural )\r\n";
-
-struct Outcome {
-    std::string out;
-    std::string failure;
-};
-
-Outcome Capture(const std::function<void()>& body) {
-    WC_Type::Start();
-    Outcome outcome;
-    outcome.out = test_support::With_Console("", [&] {
-        try {
-            body();
-        } catch (const lang::Failure& failure) {
-            outcome.failure = std::string(failure.Kind());
-        }
-    });
-    return outcome;
-}
+using wc_type_test::Capture;
+using wc_type_test::Integer_Line;
+using wc_type_test::Natural_Line;
+using wc_type_test::Outcome;
 
 // ---- The layouts of the three files, as the BBS documents them -------------------------------
 

@@ -13,19 +13,8 @@ using test_support::Pty_Session;
 using test_support::Run_Program;
 using test_support::Temp_Dir;
 
-constexpr std::size_t Balance_Offset = 662;
-
-// A caller's record: a name with old characters after its length, patterns in the reserved
-// tail, and the balance in cents.
 std::string User_Record(std::uint32_t balance_bits) {
-    std::string bytes(733, '\0');
-    const std::string name = "\x05" "ALICEold-chars";
-    bytes.replace(4, name.size(), name);
-    for (std::size_t i = 679; i < 733; ++i) bytes[i] = static_cast<char>(i * 7);
-    for (int k = 0; k < 4; ++k)
-        bytes[Balance_Offset + static_cast<std::size_t>(k)] =
-            static_cast<char>((balance_bits >> (8 * k)) & 0xFF);
-    return bytes;
+    return test_support::User_Record_Bytes(balance_bits);
 }
 
 const std::string Banner = "Tollvane v1.10\n\r";
@@ -180,6 +169,7 @@ TEST(Gate_Terminal, paying_on_a_pseudo_terminal) {
     Pty_Session session(TOLLVANE_BINARY, {}, dir.Path());
     const auto settings_before = session.Settings();
     ASSERT_TRUE(session.Expect(Question)) << Escaped(session.Screen());
+    ASSERT_TRUE(session.Wait_Key_Mode());
     session.Send("y\r");
     EXPECT_EQ(session.Wait(), 0) << Escaped(session.Screen());
     // The terminal translates LF to CR LF on output, so LF CR reaches the screen as CR LF CR.

@@ -28,35 +28,21 @@ using test_support::Temp_Dir;
 using Clock = std::chrono::steady_clock;
 using namespace std::string_literals;
 
-constexpr std::size_t Record_Size = 733, Balance_Offset = 662;
 const std::string Question = "Are you willing to pay the cost to enter this door? (Y/N) [N]: ";
 const std::string Report = "Exception never handled: end_error\r\n";
 
 std::string User_Record(std::int32_t balance) {
-    std::string bytes(Record_Size, '\0');
-    const auto bits = static_cast<std::uint32_t>(balance);
-    for (std::size_t k = 0; k < 4; ++k)
-        bytes[Balance_Offset + k] = static_cast<char>((bits >> (8 * k)) & 0xFF);
-    return bytes;
+    return test_support::User_Record_Bytes(static_cast<std::uint32_t>(balance));
 }
 
 bool Gone(int pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
-
-bool Wait_Key_Mode(const Pty_Session& session) {
-    const auto start = Clock::now();
-    while ((session.Settings().c_lflag & ICANON) != 0) {
-        if (Clock::now() - start > std::chrono::seconds(10)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 TEST(Hang_Up, a_terminal_closed_at_the_question_ends_the_gate_through_its_report) {
     Temp_Dir dir;
     dir.Write("UserRec.Bin", User_Record(500));
     Pty_Session session(TOLLVANE_BINARY, {}, dir.Path());
     ASSERT_TRUE(session.Expect(Question)) << Escaped(session.Screen());
-    ASSERT_TRUE(Wait_Key_Mode(session));
+    ASSERT_TRUE(session.Wait_Key_Mode());
     session.Hang_Up();
     // The report cannot reach a terminal that has gone, but its exit status shows: 0, where
     // SIGHUP's default action would have killed the gate.

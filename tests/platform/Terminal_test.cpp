@@ -30,8 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 int Shown(Fault fault) { return static_cast<int>(fault); }
 
-bool Key_Mode(const termios& settings) { return (settings.c_lflag & ICANON) == 0; }
-
 // A pseudo-terminal with the kernel's default settings, both ends ours.
 struct Pty {
     int master = -1, slave = -1;
@@ -52,14 +50,7 @@ struct Pty {
         return settings;
     }
     // Waits until a read on the slave side has switched the terminal to key mode.
-    bool Wait_Key_Mode() const {
-        const auto start = Clock::now();
-        while (!Key_Mode(Settings())) {
-            if (Clock::now() - start > std::chrono::seconds(10)) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    bool Wait_Key_Mode() const { return test_support::Wait_Key_Mode(slave); }
     void Type(const std::string& bytes) const {
         ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
@@ -158,31 +149,17 @@ TEST(Terminal_Hang_Up, closing_the_other_side_ends_the_input_at_once) {
 
 // The built gate on a pseudo-terminal, at its question.
 
-constexpr std::size_t Record_Size = 733, Balance_Offset = 662;
 const std::string Question = "Are you willing to pay the cost to enter this door? (Y/N) [N]: ";
 const std::string Ask_Again = "Please enter 'Y' or 'N'.";
 
 std::string User_Record(std::int32_t balance) {
-    std::string bytes(Record_Size, '\0');
-    const auto bits = static_cast<std::uint32_t>(balance);
-    for (std::size_t k = 0; k < 4; ++k)
-        bytes[Balance_Offset + k] = static_cast<char>((bits >> (8 * k)) & 0xFF);
-    return bytes;
+    return test_support::User_Record_Bytes(static_cast<std::uint32_t>(balance));
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
-}
-
-bool Wait_Key_Mode(const Pty_Session& session) {
-    const auto start = Clock::now();
-    while (!Key_Mode(session.Settings())) {
-        if (Clock::now() - start > std::chrono::seconds(10)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 bool Gone(int pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
@@ -195,7 +172,7 @@ class Gate_On_A_Terminal : public ::testing::Test {
     // terminal in key mode, so that no byte can arrive while the terminal has its own settings.
     static void Answer(Pty_Session& session, const std::string& shown, const std::string& bytes) {
         ASSERT_TRUE(session.Expect(shown)) << Escaped(session.Screen());
-        ASSERT_TRUE(Wait_Key_Mode(session));
+        ASSERT_TRUE(session.Wait_Key_Mode());
         session.Send(bytes);
     }
     bool Balance_Is(std::int32_t balance) const {
@@ -248,7 +225,7 @@ TEST_F(Gate_On_A_Terminal, a_signal_at_the_question_puts_the_settings_back) {
         SCOPED_TRACE(way.name);
         Pty_Session session(TOLLVANE_BINARY, {}, dir.Path());
         ASSERT_TRUE(session.Expect(Question)) << Escaped(session.Screen());
-        ASSERT_TRUE(Wait_Key_Mode(session));
+        ASSERT_TRUE(session.Wait_Key_Mode());
         way.act(session);
         EXPECT_EQ(session.Wait(), -1) << "ended by the signal";
         EXPECT_TRUE(Gone(session.Pid()));
@@ -260,7 +237,7 @@ TEST_F(Gate_On_A_Terminal, a_signal_at_the_question_puts_the_settings_back) {
 TEST_F(Gate_On_A_Terminal, sighup_at_the_question_ends_through_the_report) {
     Pty_Session session(TOLLVANE_BINARY, {}, dir.Path());
     ASSERT_TRUE(session.Expect(Question)) << Escaped(session.Screen());
-    ASSERT_TRUE(Wait_Key_Mode(session));
+    ASSERT_TRUE(session.Wait_Key_Mode());
     ::kill(session.Pid(), SIGHUP);
     EXPECT_EQ(session.Wait(), 0) << Escaped(session.Screen());
     EXPECT_TRUE(Gone(session.Pid()));

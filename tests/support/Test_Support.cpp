@@ -103,6 +103,16 @@ std::vector<std::string> Temp_Dir::Names() const {
     return names;
 }
 
+std::string User_Record_Bytes(std::uint32_t balance_bits) {
+    std::string bytes(733, '\0');
+    const std::string name = "\x05" "ALICEold-chars";
+    bytes.replace(4, name.size(), name);
+    for (std::size_t i = 679; i < 733; ++i) bytes[i] = static_cast<char>(i * 7);
+    for (std::size_t k = 0; k < 4; ++k)
+        bytes[Balance_Offset + k] = static_cast<char>((balance_bits >> (8 * k)) & 0xFF);
+    return bytes;
+}
+
 std::string Read_File(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
@@ -270,6 +280,21 @@ termios Pty_Session::Settings() const {
     termios settings{};
     if (slave_ >= 0) ::tcgetattr(slave_, &settings);
     return settings;
+}
+
+bool Pty_Session::Wait_Key_Mode(double timeout) const {
+    return slave_ >= 0 && test_support::Wait_Key_Mode(slave_, timeout);
+}
+
+bool Wait_Key_Mode(int terminal_fd, double timeout) {
+    const auto start = Clock::now();
+    for (;;) {
+        termios settings{};
+        if (::tcgetattr(terminal_fd, &settings) == 0 && (settings.c_lflag & ICANON) == 0)
+            return true;
+        if (Since(start) > timeout) return false;
+        ::usleep(2000);
+    }
 }
 
 bool Same_Settings(const termios& a, const termios& b) {

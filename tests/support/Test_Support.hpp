@@ -2,6 +2,7 @@
 // the process's own standard input and output redirected for in-process console tests.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <termios.h>
@@ -27,6 +28,11 @@ class Temp_Dir {
   private:
     std::string path_;
 };
+
+// The bytes of a caller's UserRec.Bin: a name with old characters after its length, a pattern in
+// the reserved tail, and the balance in cents (any 32-bit pattern, so damaged ones too).
+std::string User_Record_Bytes(std::uint32_t balance_bits);
+inline constexpr std::size_t Balance_Offset = 662;
 
 std::string Read_File(const std::string& path);
 void Write_File(const std::string& path, const std::string& bytes);
@@ -62,6 +68,9 @@ class Pty_Session {
     const std::string& Screen() const { return screen_; }
     // The terminal's settings as the program's side sees them.
     termios Settings() const;
+    // Waits until the program reads with the terminal in key mode, so typed bytes cannot meet
+    // the terminal's own settings; false after the timeout.
+    bool Wait_Key_Mode(double timeout = 10) const;
     int Pid() const { return pid_; }
 
   private:
@@ -74,6 +83,9 @@ class Pty_Session {
 };
 
 bool Same_Settings(const termios& a, const termios& b);
+
+// Polls a terminal until a read has put it in key mode (not canonical); false after the timeout.
+bool Wait_Key_Mode(int terminal_fd, double timeout = 10);
 
 // Runs body with standard input reading the given bytes (then its end) and standard output
 // captured; returns what was written. Failures from body are passed on after restoring.
