@@ -58,9 +58,8 @@ int Transaction(double cost) {
     if (!ConsMVD::Ask_Yes_No("Are you willing to pay the cost to enter this door? ", false))
         return Status_Declined;
 
-    const std::int32_t cents = Cents_Of(cost);
-    record.SubscriptionBalance = static_cast<WC_Type::WC_Long_Integer>(
-        lang::Checked_Sub(balance_cents, cents, "Tollvane"));
+    record.SubscriptionBalance =
+        static_cast<WC_Type::WC_Long_Integer>(Balance_After(balance_cents, cost));
     WC_Type::Write_User_Record(record, std::string(User_File));
     return Status_Normal;
 }
@@ -70,6 +69,7 @@ int Transaction(double cost) {
 std::string_view Name_Of(Week_Day day) { return Day_Names[static_cast<std::size_t>(day)]; }
 
 double Cost_For(const std::vector<std::string>& words, Week_Day today) {
+    if (words.empty()) return Default_Cost;
     double cost = 0.0;
     for (std::size_t i = 1; i < words.size(); ++i) {
         if (words[i] != words[i - 1]) {
@@ -99,6 +99,10 @@ std::int32_t Cents_Of(double dollars) {
     if (!(cents >= INT32_MIN && cents <= INT32_MAX))
         throw lang::Constraint_Error("cost out of range", lang::Place_In("Tollvane"));
     return static_cast<std::int32_t>(cents);
+}
+
+std::int32_t Balance_After(std::int32_t balance_cents, double cost) {
+    return lang::Checked_Sub(balance_cents, Cents_Of(cost), "Tollvane");
 }
 
 int Main_Procedure(const std::vector<std::string>& words) {

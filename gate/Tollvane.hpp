@@ -19,8 +19,8 @@ inline constexpr int Status_Normal = 0;
 inline constexpr int Status_Short_Balance = 1;
 inline constexpr int Status_Declined = 2;
 
-// Today's cost in dollars from the cost words (at least one), for the given weekday. Writes
-// the notice that the cost varies and the notice that today's word is invalid.
+// Today's cost in dollars from the cost words, for the given weekday. Writes the notice that
+// the cost varies and the notice that today's word is invalid. No words: the default cost.
 double Cost_For(const std::vector<std::string>& words, Week_Day today);
 
 // The same for the clock's weekday.
@@ -28,6 +28,9 @@ double Cost_Of_Today(const std::vector<std::string>& words);
 
 // Dollars to whole cents, halves to even; constraint_error when out of the 32-bit range.
 std::int32_t Cents_Of(double dollars);
+
+// The balance in cents after paying the cost in dollars; numeric_error when it would not fit.
+std::int32_t Balance_After(std::int32_t balance_cents, double cost);
 
 // The main procedure: returns the exit status. Failures other than a missing record leave it.
 int Main_Procedure(const std::vector<std::string>& words);

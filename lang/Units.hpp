@@ -12,12 +12,10 @@ class Unit {
     explicit constexpr Unit(std::string_view name) : name_(name) {}
 
     void Start() { started_ = true; }
-    bool Started() const { return started_; }
     // Raises program_error when the unit has not started.
     void Require() const {
         if (!started_) throw Program_Error(std::string(name_) + " has not started");
     }
-    std::string_view Name() const { return name_; }
 
   private:
     std::string_view name_;

@@ -56,8 +56,6 @@ void Delay(double seconds) {
     }
 }
 
-void Exit(int status) { std::exit(status); }
-
 std::vector<std::string> Command_Words(int argc, const char* const* argv) {
     std::vector<std::string> words;
     for (int i = 1; i < argc && words.size() < 30; ++i) words.emplace_back(argv[i]);

@@ -32,8 +32,6 @@ int Today_Weekday();
 
 void Delay(double seconds);
 
-[[noreturn]] void Exit(int status);
-
 // The words after the program name, as the host handed them over; at most 30.
 std::vector<std::string> Command_Words(int argc, const char* const* argv);
 

@@ -5,8 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target tollvane user-record >/dev/null
+log=$(mktemp)
+if ! { cmake --preset default && cmake --build --preset default --target tollvane user-record; } >"$log" 2>&1; then
+  cat "$log"
+  echo "The build failed; see above." >&2
+  exit 1
+fi
+rm -f "$log"
 
 bin=build/default
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tollvane-run-XXXXXX")

@@ -1,6 +1,7 @@
 // Makes and shows sample caller records, for trying the gate out.
 //   user-record make FILE CENTS   a record for "Sample Caller" with that balance
-//   user-record show FILE         the record's balance
+//   user-record show FILE         the record's balance (FILE must be named UserRec.Bin, the
+//                                 one name the record reader knows)
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
         }
         if (command == "show" && argc == 3) {
             // The record reader takes UserRec.Bin from the current directory.
+            if (file.filename() != "UserRec.Bin") {
+                std::fprintf(stderr, "user-record: only a file named UserRec.Bin can be shown\n");
+                return 64;
+            }
             const auto here = std::filesystem::current_path();
             std::filesystem::current_path(file.has_parent_path() ? file.parent_path() : here);
             WC_Type::WC_User_Record record;

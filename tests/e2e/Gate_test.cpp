@@ -149,17 +149,24 @@ TEST(Gate_Errors, a_missing_record_gives_two_lines_and_waits_five_seconds) {
 TEST(Gate_Words, words_that_differ_name_today_in_the_notice) {
     Temp_Dir dir;
     dir.Write("UserRec.Bin", User_Record(500));
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    auto weekday = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return local.tm_wday;
+    };
     static const char* const names[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
                                         "THURSDAY", "FRIDAY", "SATURDAY"};
+    auto expected = [&](int day) {
+        return Banner + "\n\rThe cost varies by day of the week (" + names[day] + ").\n\r" +
+               Amounts("5.00", "0.0" + std::to_string(day + 1)) + Pays("");
+    };
+    const int before = weekday();
     const auto run = Run_Program(TOLLVANE_BINARY, {"1", "2", "3", "4", "5", "6", "7"}, "\r",
                                  dir.Path());
-    const std::string cost = "0.0" + std::to_string(local.tm_wday + 1);
-    EXPECT_EQ(Escaped(run.out), Escaped(Banner + "\n\rThe cost varies by day of the week (" +
-                                        names[local.tm_wday] + ").\n\r" +
-                                        Amounts("5.00", cost) + Pays("")));
+    const int after = weekday(); // the run may straddle midnight
+    EXPECT_TRUE(run.out == expected(before) || run.out == expected(after))
+        << Escaped(run.out) << "\nexpected\n" << Escaped(expected(before));
     EXPECT_EQ(run.status, 2);
 }
 

@@ -49,6 +49,12 @@ TEST_F(Cost_Schedule, every_weekday_takes_its_word_or_the_last_one) {
     }
 }
 
+TEST_F(Cost_Schedule, no_words_cost_the_default) {
+    const auto [cost, out] = Cost({}, 3);
+    EXPECT_DOUBLE_EQ(cost, Tollvane::Default_Cost);
+    EXPECT_EQ(out, "");
+}
+
 TEST_F(Cost_Schedule, neighbours_compare_as_text) {
     struct Case {
         std::vector<std::string> words;
@@ -101,15 +107,25 @@ TEST(Money, the_cents_taken_equal_the_cost_word) {
     Morvel::Start_Units();
     auto check = [](std::int32_t word) {
         const double cost = Tollvane::Cost_For({std::to_string(word)}, Week_Day::SUNDAY);
-        const std::int32_t cents = Tollvane::Cents_Of(cost);
-        if (cents == word) return true;
-        ADD_FAILURE() << "word " << word << " took " << cents << " cents";
+        // A balance the payment cannot overflow, so exactly the word must leave it.
+        const std::int32_t balance = word >= 0 ? INT32_MAX : -1;
+        const std::int64_t taken =
+            std::int64_t{balance} - Tollvane::Balance_After(balance, cost);
+        if (taken == word && Tollvane::Cents_Of(cost) == word) return true;
+        ADD_FAILURE() << "word " << word << " took " << taken << " cents";
         return false;
     };
     for (std::int32_t word = -100000; word <= 100000; ++word)
         if (!check(word)) return;
     for (std::int32_t word : {INT32_MIN, INT32_MIN + 1, INT32_MAX - 1, INT32_MAX})
         EXPECT_TRUE(check(word)) << word;
+}
+
+TEST(Money, a_balance_that_would_overflow_raises_numeric_error) {
+    EXPECT_THROW(Tollvane::Balance_After(INT32_MAX, -0.01), lang::Numeric_Error);
+    EXPECT_THROW(Tollvane::Balance_After(INT32_MIN + 5, 0.06), lang::Numeric_Error);
+    EXPECT_EQ(Tollvane::Balance_After(10000, 2.50), 9750);
+    EXPECT_EQ(Tollvane::Balance_After(500, -2.50), 750);
 }
 
 TEST(Money, cents_round_halves_to_even_and_refuse_the_out_of_range) {
