@@ -95,7 +95,13 @@ double Cost_Of_Today(const std::vector<std::string>& words) {
 }
 
 std::int32_t Cents_Of(double dollars) {
-    const double cents = std::nearbyint(dollars * 100.0); // the default mode: halves to even
+    // Halves to even, worked out here rather than left to the floating-point rounding mode,
+    // which a program built on the kit may have changed.
+    const double scaled = dollars * 100.0;
+    const double below = std::floor(scaled);
+    const double fraction = scaled - below;
+    const bool up = fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0);
+    const double cents = up ? below + 1.0 : below;
     if (!(cents >= INT32_MIN && cents <= INT32_MAX))
         throw lang::Constraint_Error("cost out of range", lang::Place_In("Tollvane"));
     return static_cast<std::int32_t>(cents);

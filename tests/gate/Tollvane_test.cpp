@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 #include "kit/Morvel.hpp"
 #include "lang/Failures.hpp"
 #include "support/Test_Support.hpp"
@@ -131,7 +133,14 @@ TEST(Money, a_balance_that_would_overflow_raises_numeric_error) {
 TEST(Money, cents_round_halves_to_even_and_refuse_the_out_of_range) {
     EXPECT_EQ(Tollvane::Cents_Of(0.125), 12);  // 12.5 cents exactly
     EXPECT_EQ(Tollvane::Cents_Of(-0.125), -12);
+    EXPECT_EQ(Tollvane::Cents_Of(0.375), 38);  // 37.5 cents exactly
+    EXPECT_EQ(Tollvane::Cents_Of(-0.375), -38);
     EXPECT_EQ(Tollvane::Cents_Of(0.01), 1);
+    // whatever rounding mode the program left behind
+    std::fesetround(FE_UPWARD);
+    const std::int32_t upward = Tollvane::Cents_Of(0.125);
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(upward, 12);
     EXPECT_THROW(Tollvane::Cents_Of(3e7), lang::Constraint_Error);
     EXPECT_THROW(Tollvane::Cents_Of(-3e7), lang::Constraint_Error);
 }
