@@ -89,7 +89,7 @@ void Put_Text(lang::Text_File& file, const WC_String& item, bool trim) {
     file.Put(text);
     // The characters that exist are shown; the line stays unfinished.
     if (length > capacity)
-        throw lang::Constraint_Error(lang::Range_Message(capacity + 1, 0, capacity), Here());
+        throw lang::Constraint_Error(lang::Range_Message(length, 0, capacity), Here());
 }
 
 // ---- Calendar: exact Gregorian, day 0 = 1 January 1901 --------------------------------------
@@ -583,8 +583,9 @@ lang::Text Convert(const WC_String& item) {
     Check_Range(capacity, 1, std::numeric_limits<std::int16_t>::max());
     lang::Text result(1, capacity, '\0');
     const int length = Value(item(0));
+    Check_Range(length, 0, capacity); // names the length byte, not the first missing index
     for (int i = 1; i <= length; ++i) {
-        const int code = Value(item(i)); // past the capacity: constraint_error
+        const int code = Value(item(i));
         Check_Range(code, 0, 127);
         result(i) = static_cast<char>(code);
     }

@@ -238,7 +238,9 @@ struct WC_User_Record {
 void Read_User_Record(WC_User_Record& item);
 // Replaces the file with the 733 bytes of Item. Every value is checked first (a negative
 // integer is a numeric_error, a text field of the wrong capacity a constraint_error), and the
-// file is replaced atomically, so any failure leaves it exactly as it was.
+// file is replaced atomically, so any failure leaves it exactly as it was; a record that has
+// other names, or whose owner or group we cannot give a new file, is rewritten in place instead,
+// so it stays the BBS's and every name of it sees the charge.
 void Write_User_Record(const WC_User_Record& item, const std::string& file_name);
 void Put_User_Record(const WC_User_Record& item);
 

@@ -11,9 +11,10 @@
 namespace lang {
 
 // A file of single bytes, opened for output by creating it. The bytes are kept in memory and
-// reach the disk together when the file is closed, by an atomic replacement of any file of that
-// name: until Close succeeds the old file is untouched, and a byte file that is destroyed
-// without being closed (a failure part-way) leaves no trace.
+// reach the disk together when the file is closed, by a replacement of any file of that name
+// (atomic where the new file can be the old one's double, otherwise a rewrite in place that
+// keeps its owner and its other names): until Close the old file is untouched, and a byte file
+// that is destroyed without being closed (a failure part-way) leaves no trace.
 class Byte_File {
   public:
     Byte_File() = default;

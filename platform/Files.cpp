@@ -31,15 +31,26 @@ Fault Fault_Of(int error_number) {
 }
 
 Fault Open_Input(const std::string& name, int& fd) {
+    fd = -1;
     if (name.empty()) return Fault::Name;
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Fault_Of(errno);
+    // Not blocking while opening: a FIFO would otherwise wait for a writer, and its reads for
+    // bytes that never come. Only a plain file is a record file.
+    const int opened = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0) return Fault_Of(errno);
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        fd = -1;
-        return Fault::Use;
+    Fault fault = Fault::None;
+    if (::fstat(opened, &info) != 0)
+        fault = Fault::Device;
+    else if (!S_ISREG(info.st_mode))
+        fault = Fault::Use; // a directory, a FIFO, a device
+    else if (const int flags = ::fcntl(opened, F_GETFL);
+             flags < 0 || ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        fault = Fault::Device;
+    if (fault != Fault::None) {
+        ::close(opened);
+        return fault;
     }
+    fd = opened;
     return Fault::None;
 }
 
@@ -118,6 +129,68 @@ std::string Base_Of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Gives the fresh file the owner, group and mode of the one it will replace; true only when
+// all three now match exactly.
+bool Take_Identity(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+        // Only root may give a file away; an owner may still pass it to one of its groups.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+            (now.st_uid != old.st_uid || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0))
+            return false;
+    }
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return false;
+    // The host may quietly drop set-id bits after a change of owner; check what it kept.
+    return ::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+           (now.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+// Opens the target itself for the rewrite in place. It must still be the plain file that was
+// examined; not blocking, so that one swapped for a FIFO meanwhile cannot hold us.
+Fault Begin_In_Place(const std::string& target, const struct stat& old,
+                     Replacement& replacement) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return Fault_Of(errno);
+    struct stat now {};
+    Fault fault = Fault::None;
+    if (::fstat(fd, &now) != 0)
+        fault = Fault::Device;
+    else if (!S_ISREG(now.st_mode) || now.st_dev != old.st_dev || now.st_ino != old.st_ino)
+        fault = Fault::Use;
+    else if (const int flags = ::fcntl(fd, F_GETFL);
+             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        fault = Fault::Device;
+    if (fault != Fault::None) {
+        ::close(fd);
+        return fault;
+    }
+    replacement.fd = fd;
+    replacement.in_place = true;
+    replacement.target = target;
+    return Fault::None;
+}
+
+// All the bytes from the start of the file, then the file cut to their length, then flushed.
+Fault Rewrite_In_Place(int fd, std::string_view bytes) {
+    off_t at = 0;
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fault::Device;
+        }
+        if (n == 0) return Fault::Device; // no progress: do not spin
+        at += n;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    while (::ftruncate(fd, at) != 0)
+        if (errno != EINTR) return Fault::Device;
+    while (::fsync(fd) != 0)
+        if (errno != EINTR) return Fault::Device;
+    return Fault::None;
+}
+
 } // namespace
 
 Fault Begin_Replace(const std::string& name, Replacement& replacement) {
@@ -134,15 +207,20 @@ Fault Begin_Replace(const std::string& name, Replacement& replacement) {
         }
     }
 
+    // stat opens nothing, so a FIFO cannot make us wait here.
     struct stat old_info {};
     const bool exists = ::stat(target.c_str(), &old_info) == 0;
     if (!exists && errno != ENOENT) return Fault_Of(errno);
     if (exists) {
-        if (!S_ISREG(old_info.st_mode)) return Fault::Use; // a directory, a device, a pipe
+        if (!S_ISREG(old_info.st_mode)) return Fault::Use; // a directory, a device, a FIFO
         if (::access(target.c_str(), W_OK) != 0) return Fault_Of(errno);
     }
     const std::string base = Base_Of(target);
     if (base.empty()) return Fault::Name;
+
+    // The BBS owns its record and may know it by other names too: a rename would leave those
+    // with the old bytes, so such a file is rewritten in place.
+    if (exists && old_info.st_nlink > 1) return Begin_In_Place(target, old_info, replacement);
 
     const std::string prefix = Directory_Of(target) + "/." + base.substr(0, 32) + ".";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -155,15 +233,12 @@ Fault Begin_Replace(const std::string& name, Replacement& replacement) {
             if (errno == EEXIST) continue;
             return Fault_Of(errno);
         }
-        if (exists) {
-            if (old_info.st_uid != ::geteuid() || old_info.st_gid != ::getegid())
-                (void)::fchown(fd, old_info.st_uid, old_info.st_gid); // only root may give away
-            if (::fchmod(fd, old_info.st_mode & 07777) != 0) {
-                const Fault fault = Fault_Of(errno);
-                ::close(fd);
-                ::unlink(temp.c_str());
-                return fault;
-            }
+        if (exists && !Take_Identity(fd, old_info)) {
+            // We may not give the new file the record's owner or group: a rename would hand the
+            // BBS's record to us, so the old file is kept and rewritten.
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return Begin_In_Place(target, old_info, replacement);
         }
         replacement.fd = fd;
         replacement.temp = std::move(temp);
@@ -175,6 +250,12 @@ Fault Begin_Replace(const std::string& name, Replacement& replacement) {
 
 Fault Commit_Replace(Replacement& replacement, std::string_view bytes) {
     if (replacement.fd < 0) return Fault::Use;
+    if (replacement.in_place) {
+        Fault fault = Rewrite_In_Place(replacement.fd, bytes);
+        if (::close(replacement.fd) != 0 && fault == Fault::None) fault = Fault::Device;
+        replacement = Replacement{};
+        return fault;
+    }
     Fault fault = Write_All(replacement.fd, bytes);
     if (fault == Fault::None && ::fsync(replacement.fd) != 0) fault = Fault::Device;
     const int closed = ::close(replacement.fd);
@@ -195,7 +276,8 @@ Fault Commit_Replace(Replacement& replacement, std::string_view bytes) {
 
 void Abandon_Replace(Replacement& replacement) {
     if (replacement.fd >= 0) ::close(replacement.fd);
-    if (!replacement.temp.empty()) ::unlink(replacement.temp.c_str());
+    // In place nothing has been written yet, and the target is not ours to remove.
+    if (!replacement.in_place && !replacement.temp.empty()) ::unlink(replacement.temp.c_str());
     replacement = Replacement{};
 }
 

@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// Opens an existing file for reading.
+// Opens an existing plain file for reading, without waiting: a FIFO, a device or a directory
+// is Use.
 Fault Open_Input(const std::string& name, int& fd);
 
 // Creates a file for writing, replacing (truncating) any file of that name.
@@ -26,24 +27,33 @@ Fault Fault_Of(int error_number);
 // Replacing a file so that a crash or a failure at any point leaves either the old file or the
 // new one, never a short or torn one: the new bytes go to a fresh file beside the target, which
 // is flushed to disk and then renamed over it.
+//
+// A rename makes a new file, though. When that file could not be the old one's exact double
+// (another owner or group that we may not give it, or other hard links that would keep the old
+// bytes), the target is rewritten in place instead: the file stays the BBS's and every name of
+// it sees the new bytes. That rewrite is one write from the start, a cut to the new length and
+// a flush; only a failure of the disk part-way through it can leave the file torn.
 struct Replacement {
-    int fd = -1;        // the temporary file, open for writing
-    std::string temp;   // its path
-    std::string target; // the file it will replace (symbolic links resolved)
+    int fd = -1;           // the file being written, open for writing
+    bool in_place = false; // fd is the target itself, not a temporary file
+    std::string temp;      // the temporary file's path (empty in place)
+    std::string target;    // the file it will replace (symbolic links resolved)
 };
 
 // Creates the temporary file exclusively, under an unpredictable name, in the target's
-// directory, with the permissions (and, where the host lets us, the owner) of the file it will
-// replace, or 0666 less the umask for a new file. Nothing is created when the target cannot be
-// replaced: a bad path is Name; an existing target that is a directory, not a plain file, or
-// not writable by us is Use.
+// directory, with the owner, group and permissions of the file it will replace, or 0666 less
+// the umask for a new file; or, where that cannot be done, opens the target for the rewrite in
+// place. Nothing is created or changed when the target cannot be replaced: a bad path is Name;
+// an existing target that is a directory, not a plain file (a FIFO is never opened), or not
+// writable by us is Use.
 Fault Begin_Replace(const std::string& name, Replacement& replacement);
 
-// Writes all the bytes in one go, flushes them to disk and renames the file over the target.
-// On any fault the temporary file is removed and the target is as it was.
+// Writes all the bytes, flushes them to disk and renames the file over the target, or rewrites
+// the target in place. On a fault of the rename path the temporary file is removed and the
+// target is as it was.
 Fault Commit_Replace(Replacement& replacement, std::string_view bytes);
 
-// Removes the temporary file; the target is untouched.
+// Removes the temporary file, or just closes the target; the target is untouched.
 void Abandon_Replace(Replacement& replacement);
 
 } // namespace platform

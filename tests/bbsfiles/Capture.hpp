@@ -14,11 +14,12 @@ inline const std::string Integer_Line =
     "Error in WC_Type.Convert ( Byte_Array ) return WC_Integer_Type.\r\n";
 inline const std::string Natural_Line = "Error in WC_Type.Convert ( WC_Natural )\r\n";
 
-// What an operation wrote on standard output, and the kind of failure it ended with (empty
-// when it ended normally).
+// What an operation wrote on standard output, and the kind and message of the failure it ended
+// with (empty when it ended normally).
 struct Outcome {
     std::string out;
     std::string failure;
+    std::string message;
 };
 
 inline Outcome Capture(const std::function<void()>& body) {
@@ -29,6 +30,7 @@ inline Outcome Capture(const std::function<void()>& body) {
             body();
         } catch (const lang::Failure& failure) {
             outcome.failure = std::string(failure.Kind());
+            outcome.message = failure.Message();
         }
     });
     return outcome;

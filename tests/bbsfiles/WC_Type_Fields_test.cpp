@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 
 #include "bbsfiles/Capture.hpp"
 #include "bbsfiles/WC_Type.hpp"
@@ -48,6 +50,9 @@ struct Decode_Case {
     std::string failure; // the failure kind, when it fails
     std::string out;     // the message line, where there is one
 };
+
+// Test names show the case, not the bytes of the object.
+void PrintTo(const Decode_Case& c, std::ostream* os) { *os << c.name; }
 
 class Decode : public ::testing::TestWithParam<Decode_Case> {};
 
@@ -168,6 +173,8 @@ struct Encode_Case {
     std::string failure; // the failure of the write, if any
 };
 
+void PrintTo(const Encode_Case& c, std::ostream* os) { *os << c.name; }
+
 class Encode : public ::testing::TestWithParam<Encode_Case> {};
 
 // The file is closed after a failed write too, so the bytes written before the failure show.
@@ -243,6 +250,8 @@ struct Display_Case {
     std::string failure;
 };
 
+void PrintTo(const Display_Case& c, std::ostream* os) { *os << c.name; }
+
 class Display : public ::testing::TestWithParam<Display_Case> {};
 
 TEST_P(Display, writes_exactly) {
@@ -287,6 +296,29 @@ const Display_Case Display_Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, Display, ::testing::ValuesIn(Display_Cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The failure gives the length byte as stored, so an operator sees how far off the record is.
+TEST(Over_Long_Text, failure_gives_the_length_byte_and_the_capacity) {
+    struct Case {
+        int capacity, length;
+        const char* message;
+    };
+    const std::pair<const char*, std::function<void(const WC_String&)>> operations[] = {
+        {"Put trimmed", [](const WC_String& s) { Put(s, true); }},
+        {"Put_Line padded", [](const WC_String& s) { Put_Line(s, false); }},
+        {"Convert", [](const WC_String& s) { (void)Convert(s); }},
+    };
+    for (const Case& c : {Case{25, 200, "Value 200 out of range 0..25"},
+                          Case{25, 26, "Value 26 out of range 0..25"},
+                          Case{1, 255, "Value 255 out of range 0..1"}}) {
+        for (const auto& [operation, run] : operations) {
+            SCOPED_TRACE(std::string(operation) + " of length " + std::to_string(c.length));
+            const Outcome outcome = Capture([&] { run(Holding(c.capacity, "x", c.length)); });
+            EXPECT_EQ(outcome.failure, "constraint_error");
+            EXPECT_EQ(outcome.message, c.message);
+        }
+    }
+}
 
 TEST(Display_File, string_forms_write_to_the_file_only) {
     Temp_Dir dir;
@@ -351,6 +383,8 @@ struct Date_Time_Case {
     int year, month, day, hour, minute, second;
     std::string failure;
 };
+
+void PrintTo(const Date_Time_Case& c, std::ostream* os) { *os << c.name; }
 
 class Compose : public ::testing::TestWithParam<Date_Time_Case> {};
 

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <map>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -496,6 +499,9 @@ struct Read_Failure {
     std::vector<std::string> unchanged; // fields that keep the sentinel's (all, when empty)
 };
 
+// Test names show the case, not the bytes of the object.
+void PrintTo(const Read_Failure& c, std::ostream* os) { *os << c.name; }
+
 class User_Record_Read : public In_Scratch_Dir,
                          public ::testing::WithParamInterface<Read_Failure> {};
 
@@ -559,6 +565,13 @@ const Read_Failure Read_Failures[] = {
          std::filesystem::create_directory(d.File("UserRec.Bin"));
      },
      "use_error", "", {}, {}},
+    // Nobody writes to it: opening or reading it must not wait for a writer.
+    {"a_fifo",
+     [](Temp_Dir& d, std::string& b) {
+         b.clear();
+         ASSERT_EQ(::mkfifo(d.File("UserRec.Bin").c_str(), 0644), 0);
+     },
+     "use_error", "", {}, {}},
     {"integer_high_byte", Patch("MsgsWritten", 1, "\x80"), "numeric_error", Integer_Line,
      {"Unknown3", "LastCall"}, {"MsgsWritten", "Uploads", "SubscriptionBalance"}},
     {"negative_balance", Patch("SubscriptionBalance", 0, "\xFF\xFF\xFF\xFF"), "numeric_error", "",
@@ -586,12 +599,13 @@ TEST_F(User_Record, unreadable_file_is_a_use_error) {
 TEST_F(User_Record, text_field_longer_than_its_capacity_fails_in_the_listing) {
     Values v = Realistic_User();
     std::string bytes = Craft(User_Fields, v).bytes;
-    bytes[4] = 26; // Name: one more character than it can hold
+    bytes[4] = static_cast<char>(200); // Name holds 25
     dir_.Write("UserRec.Bin", bytes);
     WC_User_Record record;
     ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
     const Outcome outcome = Capture([&] { Put_User_Record(record); });
     EXPECT_EQ(outcome.failure, "constraint_error");
+    EXPECT_EQ(outcome.message, "Value 200 out of range 0..25");
     const std::string listing = Craft(User_Fields, v).listing;
     const std::string before = listing.substr(0, listing.find("Name...."));
     EXPECT_EQ(Escaped(outcome.out),
@@ -608,6 +622,8 @@ struct Write_Failure {
     bool needs_permissions; // only meaningful when permissions can stop us
 };
 
+void PrintTo(const Write_Failure& c, std::ostream* os) { *os << c.name; }
+
 class User_Record_Write : public In_Scratch_Dir,
                           public ::testing::WithParamInterface<Write_Failure> {};
 
@@ -616,12 +632,15 @@ std::string Existing(Temp_Dir& d) {
     return "UserRec.Bin";
 }
 
-// Every path under the directory with what it holds ("<dir>" for a directory).
+// Every path under the directory with what it holds ("<dir>" for a directory, "<other>" for
+// anything else that is not a plain file, which reading might block on).
 std::map<std::string, std::string> Snapshot(const Temp_Dir& dir) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
         const std::string path = entry.path().string();
-        files[path] = entry.is_directory() ? "<dir>" : test_support::Read_File(path);
+        files[path] = entry.is_directory()      ? "<dir>"
+                      : entry.is_regular_file() ? test_support::Read_File(path)
+                                                : "<other>";
     }
     return files;
 }
@@ -678,6 +697,12 @@ const Write_Failure Write_Failures[] = {
          return std::string("UserRec.Bin");
      },
      "use_error", false},
+    {"target_is_a_fifo", No_Spoil,
+     [](Temp_Dir& d) {
+         EXPECT_EQ(::mkfifo(d.File("UserRec.Bin").c_str(), 0644), 0);
+         return std::string("UserRec.Bin");
+     },
+     "use_error", false},
     {"directory_without_write_permission", No_Spoil,
      [](Temp_Dir& d) {
          std::filesystem::create_directory(d.File("locked"));
@@ -731,6 +756,138 @@ TEST_F(User_Record, write_through_a_link_replaces_the_file_it_points_at) {
     EXPECT_TRUE(std::filesystem::is_symlink("UserRec.Bin"));
     EXPECT_EQ(dir_.Read("real/UserRec.Bin"), std::string(733, '\0'));
     EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"UserRec.Bin", "real"}));
+}
+
+// The record as the caller's charge leaves it: the crafted one with 250 cents less.
+struct Charged {
+    WC_User_Record record;
+    std::string bytes; // what the file must hold afterwards
+};
+
+// In the current directory; leaves no file behind.
+Charged Charge_Of_250() {
+    const std::string bytes = Craft(User_Fields, Realistic_User()).bytes;
+    test_support::Write_File("UserRec.Bin", bytes);
+    Charged charged;
+    EXPECT_EQ(Capture([&] { Read_User_Record(charged.record); }).failure, "");
+    std::filesystem::remove("UserRec.Bin");
+    charged.record.SubscriptionBalance = static_cast<WC_Long_Integer>(
+        static_cast<std::int32_t>(charged.record.SubscriptionBalance) - 250);
+    charged.bytes = bytes;
+    charged.bytes.replace(static_cast<std::size_t>(Find(User_Fields, "SubscriptionBalance").offset), 4, std::string("\x16\x26\x00\x00", 4));
+    return charged;
+}
+
+struct stat Stat_Of(const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(::stat(name.c_str(), &info), 0) << name;
+    return info;
+}
+
+// Every name of the record must see the charge: a new file renamed over one name would leave
+// the others holding the old balance.
+TEST_F(User_Record, write_reaches_every_hard_link_of_the_record) {
+    const Charged charged = Charge_Of_250();
+    dir_.Write("master.bin", std::string(800, '\x01')); // longer than a record: cut to 733
+    ::chmod("master.bin", 0640);
+    std::filesystem::create_hard_link("master.bin", "UserRec.Bin");
+    const ino_t inode = Stat_Of("master.bin").st_ino;
+
+    const Outcome outcome = Capture([&] { Write_User_Record(charged.record, "UserRec.Bin"); });
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(Escaped(dir_.Read("UserRec.Bin")), Escaped(charged.bytes));
+    EXPECT_EQ(Escaped(dir_.Read("master.bin")), Escaped(charged.bytes));
+    const struct stat info = Stat_Of("UserRec.Bin");
+    EXPECT_EQ(info.st_ino, inode);
+    EXPECT_EQ(info.st_nlink, 2u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"UserRec.Bin", "master.bin"}));
+}
+
+TEST_F(User_Record, write_as_root_keeps_the_owner_and_group_of_the_record) {
+    if (!Privileged()) GTEST_SKIP() << "only root can give the record to another user";
+    const Charged charged = Charge_Of_250();
+    dir_.Write("UserRec.Bin", std::string(733, '\0'));
+    ASSERT_EQ(::chown("UserRec.Bin", 65534, 65534), 0);
+    ::chmod("UserRec.Bin", 0664);
+
+    const Outcome outcome = Capture([&] { Write_User_Record(charged.record, "UserRec.Bin"); });
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(Escaped(dir_.Read("UserRec.Bin")), Escaped(charged.bytes));
+    const struct stat info = Stat_Of("UserRec.Bin");
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"UserRec.Bin"});
+}
+
+// Runs body in a child process as the unprivileged user 65534 with no other groups; gives the
+// child's exit status, or -1.
+int As_Unprivileged_User(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int code = 100;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            try {
+                code = body();
+            } catch (...) {
+                code = 101;
+            }
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A door runs as some user of the BBS's; the record stays the BBS's whoever charges it. Where
+// the new file can be made the old one's exact double it still replaces it whole.
+TEST_F(User_Record, written_by_an_unprivileged_user_keeps_owner_group_and_mode) {
+    if (!Privileged()) GTEST_SKIP() << "only root can set up records of other owners";
+    struct Case {
+        const char* name;
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+        gid_t directory_group;
+        mode_t directory_mode;
+        bool replaced; // a new file took the old one's place
+    };
+    const Case cases[] = {
+        // The finding: daemon's record, writable by the door's group.
+        {"another_owner", 1, 65534, 0664, 65534, 0775, false},
+        {"own_file_of_a_group_not_ours", 65534, 1, 0644, 65534, 0775, false},
+        {"own_file_and_group", 65534, 65534, 0640, 65534, 0775, true},
+        // New files take the directory's group there; ours is given back.
+        {"own_file_in_a_set_group_directory", 65534, 65534, 0600, 1, 02777, true},
+    };
+    const Charged charged = Charge_Of_250();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.Write("UserRec.Bin", Craft(User_Fields, Realistic_User()).bytes);
+        ASSERT_EQ(::chown("UserRec.Bin", c.uid, c.gid), 0);
+        ASSERT_EQ(::chmod("UserRec.Bin", c.mode), 0);
+        ASSERT_EQ(::chown(".", 0, c.directory_group), 0);
+        ASSERT_EQ(::chmod(".", c.directory_mode), 0);
+        const ino_t inode = Stat_Of("UserRec.Bin").st_ino;
+
+        const int status = As_Unprivileged_User([&] {
+            const Outcome outcome =
+                Capture([&] { Write_User_Record(charged.record, "UserRec.Bin"); });
+            return outcome.failure.empty() ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(Escaped(dir_.Read("UserRec.Bin")), Escaped(charged.bytes));
+        const struct stat info = Stat_Of("UserRec.Bin");
+        EXPECT_EQ(info.st_uid, c.uid);
+        EXPECT_EQ(info.st_gid, c.gid);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(info.st_ino != inode, c.replaced);
+        EXPECT_EQ(dir_.Names(), std::vector<std::string>{"UserRec.Bin"});
+        std::filesystem::remove("UserRec.Bin");
+    }
 }
 
 // ---- The configuration record ---------------------------------------------------------------
@@ -795,6 +952,8 @@ struct Config_Failure {
     const char* updated;   // a field before the failing one
     const char* unchanged; // the failing field
 };
+
+void PrintTo(const Config_Failure& c, std::ostream* os) { *os << c.name; }
 
 class Config_Record_Read : public In_Scratch_Dir,
                            public ::testing::WithParamInterface<Config_Failure> {};
@@ -921,6 +1080,8 @@ struct Conference_Failure {
     std::string failure;
     std::function<std::string()> out;
 };
+
+void PrintTo(const Conference_Failure& c, std::ostream* os) { *os << c.name; }
 
 class Conference_Listing : public In_Scratch_Dir,
                            public ::testing::WithParamInterface<Conference_Failure> {};

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "lang/Binary_Files.hpp"
@@ -84,23 +85,50 @@ TEST(Byte_File, target_turned_directory_before_close) {
     EXPECT_EQ(dir.Read("f.bin/inside"), "keep");
 }
 
+// A file with other names is written in place so that they see the new bytes too; until the
+// close it is untouched, and a byte file abandoned part-way leaves it so.
+TEST(Byte_File, file_with_other_names_rewritten_in_place) {
+    Temp_Dir dir;
+    dir.Write("f.bin", "old contents");
+    std::filesystem::create_hard_link(dir.File("f.bin"), dir.File("g.bin"));
+    {
+        lang::Byte_File file;
+        file.Create(dir.File("f.bin"));
+        Write_All(file, "half of it");
+    }
+    EXPECT_EQ(dir.Read("f.bin"), "old contents");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"f.bin", "g.bin"}));
+
+    lang::Byte_File file;
+    file.Create(dir.File("f.bin"));
+    Write_All(file, std::string("\x00new", 4));
+    EXPECT_EQ(dir.Read("g.bin"), "old contents");
+    file.Close();
+    EXPECT_FALSE(file.Is_Open());
+    EXPECT_EQ(dir.Read("f.bin"), std::string("\x00new", 4)) << "cut to the new length";
+    EXPECT_EQ(dir.Read("g.bin"), std::string("\x00new", 4));
+    EXPECT_TRUE(std::filesystem::equivalent(dir.File("f.bin"), dir.File("g.bin")));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"f.bin", "g.bin"}));
+}
+
 TEST(Byte_File, create_failures) {
     Temp_Dir dir;
     dir.Write("plain", "x");
     std::filesystem::create_directory(dir.File("sub"));
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
     struct Case {
         std::string name, failure;
     };
     for (const Case& c : {Case{dir.File("missing/f.bin"), "name_error"},
                           Case{dir.File("plain/f.bin"), "name_error"}, Case{"", "name_error"},
                           Case{dir.File("sub"), "use_error"}, Case{dir.File("sub/"), "use_error"},
-                          Case{"/dev/null", "use_error"}}) {
+                          Case{"/dev/null", "use_error"}, Case{dir.File("fifo"), "use_error"}}) {
         SCOPED_TRACE(c.name);
         lang::Byte_File file;
         EXPECT_EQ(Failure_Of([&] { file.Create(c.name, "in Test, line 1"); }), c.failure);
         EXPECT_FALSE(file.Is_Open());
     }
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"plain", "sub"}));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo", "plain", "sub"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub")));
 }
 
@@ -184,16 +212,19 @@ TEST(Block_File, empty_file_is_at_its_end) {
     EXPECT_EQ(Failure_Of([&] { file.Read(block); }), "end_error");
 }
 
+// Only a plain file is opened; a FIFO with no writer must not make the open wait.
 TEST(Block_File, open_failures) {
     Temp_Dir dir;
     dir.Write("plain", "x");
     std::filesystem::create_directory(dir.File("sub"));
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
     struct Case {
         std::string name, failure;
     };
     for (const Case& c : {Case{dir.File("missing"), "name_error"},
                           Case{dir.File("plain/x"), "name_error"}, Case{"", "name_error"},
-                          Case{dir.File("sub"), "use_error"}}) {
+                          Case{dir.File("sub"), "use_error"}, Case{dir.File("fifo"), "use_error"},
+                          Case{"/dev/zero", "use_error"}}) {
         SCOPED_TRACE(c.name);
         lang::Block_File file;
         EXPECT_EQ(Failure_Of([&] { file.Open(c.name); }), c.failure);
