@@ -10,7 +10,9 @@ namespace WC_Type {
 
 lang::Unit Unit("WC_Type");
 
-void Start() { Unit.Start(); }
+void Start() {
+    Unit.Start();
+}
 
 namespace {
 
@@ -37,10 +39,14 @@ void Check_Range(long long value, long long low, long long high,
     lang::Range_Check(value, low, high, "WC_Type", at);
 }
 
-int Value(Byte item) { return static_cast<int>(item); }
+int Value(Byte item) {
+    return static_cast<int>(item);
+}
 
 // The k-th byte of a slice counted from its own first index.
-int B(const Byte_Array& item, int k) { return Value(item(item.First() + k)); }
+int B(const Byte_Array& item, int k) {
+    return Value(item(item.First() + k));
+}
 
 // Most significant byte first, multiplying up in Accumulator, so that a top byte of 128 or
 // more overflows the signed type and raises numeric_error.
@@ -64,7 +70,9 @@ void Write_Integer(lang::Byte_File& file, long long value, int width) {
     }
 }
 
-lang::Text_File& Out() { return lang::Standard_Output(); }
+lang::Text_File& Out() {
+    return lang::Standard_Output();
+}
 
 std::string Right(long long value, std::size_t width) {
     std::string digits = std::to_string(value);
@@ -126,7 +134,9 @@ constexpr Civil Civil_From_Days(long long days) {
     return {static_cast<int>(year), month, day};
 }
 
-constexpr bool Leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+constexpr bool Leap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 constexpr int Days_In_Month(int year, int month) {
     constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -322,7 +332,8 @@ class Reader {
     void operator()(std::string_view, Byte_Array& field) {
         const Byte_Array raw = Next(field.Length());
         Byte_Array slid(field.First(), field.Last());
-        for (int k = 0; k < raw.Length(); ++k) slid(slid.First() + k) = raw(raw.First() + k);
+        for (int k = 0; k < raw.Length(); ++k)
+            slid(slid.First() + k) = raw(raw.First() + k);
         field = slid;
     }
     void operator()(std::string_view, WC_Natural& field) { field = WC_Natural(Next(2)); }
@@ -330,7 +341,6 @@ class Reader {
     template <typename T> void operator()(std::string_view, T& field) {
         field = Convert<T>(Next(Width_Of<T>));
     }
-
 
   private:
     Byte_Array Next(int width) {
@@ -350,10 +360,9 @@ class Checker {
   public:
     void operator()(std::string_view, const WC_String& field, Text_Field text) const {
         if (field.Last() != text.capacity)
-            throw lang::Constraint_Error(
-                "text field of capacity " + std::to_string(field.Last()) + " where " +
-                    std::to_string(text.capacity) + " belongs",
-                Here());
+            throw lang::Constraint_Error("text field of capacity " + std::to_string(field.Last()) +
+                                             " where " + std::to_string(text.capacity) + " belongs",
+                                         Here());
     }
     void operator()(std::string_view, WC_Integer_Type field) const {
         if (static_cast<int>(field) < 0) throw lang::Numeric_Error({}, Here());
@@ -372,12 +381,8 @@ class Writer {
     explicit Writer(lang::Byte_File& file) : file_(file) {}
 
     void operator()(std::string_view, const WC_String& field, Text_Field) { Write(file_, field); }
-    void operator()(std::string_view, Byte field) {
-        file_.Write(static_cast<std::uint8_t>(field));
-    }
-    template <typename T> void operator()(std::string_view, const T& field) {
-        Write(file_, field);
-    }
+    void operator()(std::string_view, Byte field) { file_.Write(static_cast<std::uint8_t>(field)); }
+    template <typename T> void operator()(std::string_view, const T& field) { Write(file_, field); }
 
   private:
     lang::Byte_File& file_;
@@ -436,7 +441,7 @@ Byte_Array Read_Block(const std::string& name, int size, const std::string& plac
 
 Byte_Array::Byte_Array(int first, int last) {
     Check_Range(first, std::numeric_limits<std::int16_t>::min(),
-                      std::numeric_limits<std::int16_t>::max());
+                std::numeric_limits<std::int16_t>::max());
     if (last >= first) Check_Range(last, first, std::numeric_limits<std::int16_t>::max());
     first_ = static_cast<std::int16_t>(first);
     bytes_.assign(last >= first ? static_cast<std::size_t>(last - first + 1) : 0, Byte{0});
@@ -459,8 +464,12 @@ std::size_t Byte_Array::Offset(int index) const {
     return static_cast<std::size_t>(index - First());
 }
 
-Byte& Byte_Array::operator()(int index) { return bytes_[Offset(index)]; }
-Byte Byte_Array::operator()(int index) const { return bytes_[Offset(index)]; }
+Byte& Byte_Array::operator()(int index) {
+    return bytes_[Offset(index)];
+}
+Byte Byte_Array::operator()(int index) const {
+    return bytes_[Offset(index)];
+}
 
 Byte_Array Byte_Array::Slice(int first, int last) const {
     Byte_Array slice(first, last);
@@ -496,8 +505,12 @@ std::size_t WC_String::Offset(int index) const {
     return static_cast<std::size_t>(index);
 }
 
-Byte& WC_String::operator()(int index) { return elements_[Offset(index)]; }
-Byte WC_String::operator()(int index) const { return elements_[Offset(index)]; }
+Byte& WC_String::operator()(int index) {
+    return elements_[Offset(index)];
+}
+Byte WC_String::operator()(int index) const {
+    return elements_[Offset(index)];
+}
 
 WC_Modem_Profile::WC_Modem_Profile() {
     Texts_60.fill(WC_String(60));
@@ -555,7 +568,8 @@ template <> WC_Date_Time Convert<WC_Date_Time>(const Byte_Array& item) {
 template <> WC_String Convert<WC_String>(const Byte_Array& item) {
     Unit.Require();
     WC_String result(item.Length() - 1);
-    for (int k = 0; k < item.Length(); ++k) result(k) = item(item.First() + k);
+    for (int k = 0; k < item.Length(); ++k)
+        result(k) = item(item.First() + k);
     return result;
 }
 
@@ -719,9 +733,8 @@ std::string Image(const WC_Date_Time& item) {
     const Civil date = Civil_From_Days(Epoch + static_cast<std::uint16_t>(item.Date));
     Check_Range(date.month, 1, 12);
     Check_Range(date.day, 1, 31);
-    return std::to_string(date.year) + "-" + Two_Digits(date.month) + "-" +
-           Two_Digits(date.day) + " " + Two_Digits(hour) + ":" + Two_Digits(minute) + ":" +
-           Two_Digits(second);
+    return std::to_string(date.year) + "-" + Two_Digits(date.month) + "-" + Two_Digits(date.day) +
+           " " + Two_Digits(hour) + ":" + Two_Digits(minute) + ":" + Two_Digits(second);
 }
 
 // ---- The user record ----------------------------------------------------------------------

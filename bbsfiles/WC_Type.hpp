@@ -23,10 +23,10 @@ extern lang::Unit Unit;
 // Distinct types, so that Convert, Write, Put and Put_Line choose by type.
 
 enum class Byte : std::uint8_t {};
-enum class WC_Integer_Type : std::int16_t {};  // only 0 .. 32767 decode and encode
-enum class WC_Long_Integer : std::int32_t {};  // only 0 .. 2147483647 decode and encode
-enum class WC_Date : std::uint16_t {};         // day number, day 0 = 1 January 1901
-enum class WC_Time : std::int32_t {};          // seconds since midnight, 0 .. 86399
+enum class WC_Integer_Type : std::int16_t {}; // only 0 .. 32767 decode and encode
+enum class WC_Long_Integer : std::int32_t {}; // only 0 .. 2147483647 decode and encode
+enum class WC_Date : std::uint16_t {};        // day number, day 0 = 1 January 1901
+enum class WC_Time : std::int32_t {};         // seconds since midnight, 0 .. 86399
 
 struct WC_Date_Time {
     WC_Date Date{};

@@ -26,7 +26,8 @@ void Write_Record(const std::string& path) {
     bytes[662] = static_cast<char>(0x40); // a large balance, so every run can pay
     bytes[663] = static_cast<char>(0x42);
     bytes[664] = static_cast<char>(0x0F);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 Sample Run_Once(const char* program, const std::string& dir) {
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
     const char* const gate_binary = argc > 2 ? argv[2] : TOLLVANE_BINARY; // to compare builds
     const std::string dir =
-        (std::filesystem::temp_directory_path() / ("gate-bench-" + std::to_string(getpid()))).string();
+        (std::filesystem::temp_directory_path() / ("gate-bench-" + std::to_string(getpid())))
+            .string();
     std::filesystem::create_directories(dir);
     Write_Record(dir + "/UserRec.Bin");
 

@@ -103,7 +103,8 @@ Result Measure(const std::string& dir) {
     }
     close(channel[1]);
     Result result;
-    const bool got = read(channel[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    const bool got =
+        read(channel[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
     close(channel[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -118,7 +119,8 @@ Result Measure(const std::string& dir) {
 
 int main(int argc, char** argv) {
     std::vector<long> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atol(argv[i]));
     if (sizes.empty()) sizes = {1000, 100000};
 
     const std::filesystem::path root =

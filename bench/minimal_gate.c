@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static void say(const char* text) { (void)!write(1, text, strlen(text)); }
+static void say(const char* text) {
+    (void)!write(1, text, strlen(text));
+}
 
 int main(void) {
     unsigned char record[733];
@@ -22,11 +24,13 @@ int main(void) {
     say("The cost to enter this door is $0.01.\n\r\n\r");
     say("Are you willing to pay the cost to enter this door? (Y/N) [N]: ");
     char answer = 0, c;
-    while (read(0, &c, 1) == 1 && c != '\r' && c != '\n') answer = c;
+    while (read(0, &c, 1) == 1 && c != '\r' && c != '\n')
+        answer = c;
     say("\r\n\r");
     if (answer != 'Y' && answer != 'y') return 2;
     balance -= 1;
-    for (int k = 0; k < 4; ++k) record[662 + k] = (unsigned char)(balance >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+        record[662 + k] = (unsigned char)(balance >> (8 * k));
     char temp[] = "UserRec.Bin.XXXXXX";
     fd = mkstemp(temp);
     if (fd < 0) return 3;

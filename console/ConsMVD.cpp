@@ -52,9 +52,15 @@ bool Ask_Yes_No(std::string_view prompt, bool default_answer) {
         switch (Read_One()) {
         case '\0':
             return default_answer;
-        case 'T': case 'Y': case 't': case 'y':
+        case 'T':
+        case 'Y':
+        case 't':
+        case 'y':
             return true;
-        case 'F': case 'N': case 'f': case 'n':
+        case 'F':
+        case 'N':
+        case 'f':
+        case 'n':
             return false;
         default:
             TextMVD::Put_Line("Please enter 'Y' or 'N'.");
@@ -94,7 +100,8 @@ char Ask_Character(std::string_view prompt, char default_answer, std::string_vie
         TextMVD::Put(question);
         char answer = Read_One();
         if (answer == '\0') answer = default_answer;
-        if (upper_case && answer >= 'a' && answer <= 'z') answer = static_cast<char>(answer - 'a' + 'A');
+        if (upper_case && answer >= 'a' && answer <= 'z')
+            answer = static_cast<char>(answer - 'a' + 'A');
         if (valid_answers.empty()) return answer;
         if (answer != '\0' && valid_answers.find(answer) != std::string_view::npos) return answer;
     }
@@ -114,7 +121,8 @@ void Ask_String(lang::Text& item, std::string_view prompt, std::string_view defa
         last > 0 ? reply.View().substr(0, static_cast<std::size_t>(last))
                  : default_text.substr(0, static_cast<std::size_t>(item.Length()));
     for (int i = 0; i < item.Length(); ++i)
-        item(item.First() + i) = i < static_cast<int>(answer.size()) ? answer[static_cast<std::size_t>(i)] : '\0';
+        item(item.First() + i) =
+            i < static_cast<int>(answer.size()) ? answer[static_cast<std::size_t>(i)] : '\0';
 }
 
 void Skip_Line() {

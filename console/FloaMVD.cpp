@@ -11,7 +11,9 @@ namespace FloaMVD {
 
 lang::Unit Unit("FloaMVD");
 
-void Start() { Unit.Start(); }
+void Start() {
+    Unit.Start();
+}
 
 namespace {
 
@@ -59,12 +61,12 @@ Long_Float Ask_Float(std::string_view prompt, Long_Float default_value, Long_Flo
         const auto value = Reply_Value(reply.View().substr(0, static_cast<std::size_t>(last)));
         if (!value) {
             TextMVD::New_Line();
-            TextMVD::Put_Line("Unrecognized.  Please enter a float number like " +
-                              default_image + ".");
+            TextMVD::Put_Line("Unrecognized.  Please enter a float number like " + default_image +
+                              ".");
         } else if (*value < low || *value > high) {
             TextMVD::New_Line();
-            TextMVD::Put_Line("Out of range.  Please enter a value between " + low_image +
-                              " and " + high_image + ".");
+            TextMVD::Put_Line("Out of range.  Please enter a value between " + low_image + " and " +
+                              high_image + ".");
         } else {
             return *value;
         }

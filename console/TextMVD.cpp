@@ -9,7 +9,9 @@ namespace TextMVD {
 
 lang::Unit Unit("TextMVD");
 
-void Start() { Unit.Start(); }
+void Start() {
+    Unit.Start();
+}
 
 namespace {
 
@@ -28,23 +30,32 @@ platform::Keyboard& Keyboard() {
 } // namespace
 
 void New_Line(int spacing) {
-    for (int i = 0; i < spacing; ++i) Put_Line({});
+    for (int i = 0; i < spacing; ++i)
+        Put_Line({});
 }
 
-void Get(char& item) { lang::Check(Keyboard().Read_Key(item), "standard input"); }
+void Get(char& item) {
+    lang::Check(Keyboard().Read_Key(item), "standard input");
+}
 
-void Put(char item) { Write(std::string_view(&item, 1)); }
+void Put(char item) {
+    Write(std::string_view(&item, 1));
+}
 
 void Get(lang::Text& item) {
-    for (int i = item.First(); i <= item.Last(); ++i) Get(item(i));
+    for (int i = item.First(); i <= item.Last(); ++i)
+        Get(item(i));
 }
 
-void Put(std::string_view item) { Write(item); }
+void Put(std::string_view item) {
+    Write(item);
+}
 
 void Get_Line(lang::Text& item, int& last) {
     std::string typed;
     lang::Check(Keyboard().Read_Line(typed, item.Length()), "standard input");
-    for (std::size_t i = 0; i < typed.size(); ++i) item(item.First() + static_cast<int>(i)) = typed[i];
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        item(item.First() + static_cast<int>(i)) = typed[i];
     last = item.First() + static_cast<int>(typed.size()) - 1;
     Write(Line_End);
 }

@@ -19,7 +19,8 @@ const std::map<std::string, std::function<void()>, std::less<>> Demonstrations =
 
 int Usage() {
     std::string names;
-    for (const auto& [name, run] : Demonstrations) names += " " + name;
+    for (const auto& [name, run] : Demonstrations)
+        names += " " + name;
     std::fprintf(stderr, "usage: morvel-demo UNIT\nunits:%s\n", names.c_str());
     return 64;
 }

@@ -19,8 +19,8 @@ namespace {
 constexpr std::string_view Program_Name = "Tollvane";
 constexpr std::string_view User_File = "UserRec.Bin";
 
-constexpr std::array<std::string_view, 7> Day_Names = {
-    "SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+constexpr std::array<std::string_view, 7> Day_Names = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                                                       "THURSDAY", "FRIDAY", "SATURDAY"};
 
 void Write_Help() {
     TextMVD::New_Line();
@@ -32,7 +32,9 @@ void Write_Help() {
     TextMVD::Put_Line(std::string(Program_Name) + " 1 0.");
 }
 
-void Put_Amount(double dollars) { FloaMVD::Put(dollars, 0, 2, 0); }
+void Put_Amount(double dollars) {
+    FloaMVD::Put(dollars, 0, 2, 0);
+}
 
 int Transaction(double cost) {
     TextMVD::New_Line();
@@ -66,7 +68,9 @@ int Transaction(double cost) {
 
 } // namespace
 
-std::string_view Name_Of(Week_Day day) { return Day_Names[static_cast<std::size_t>(day)]; }
+std::string_view Name_Of(Week_Day day) {
+    return Day_Names[static_cast<std::size_t>(day)];
+}
 
 double Cost_For(const std::vector<std::string>& words, Week_Day today) {
     if (words.empty()) return Default_Cost;
@@ -74,8 +78,8 @@ double Cost_For(const std::vector<std::string>& words, Week_Day today) {
     for (std::size_t i = 1; i < words.size(); ++i) {
         if (words[i] != words[i - 1]) {
             TextMVD::New_Line();
-            TextMVD::Put_Line("The cost varies by day of the week (" +
-                              std::string(Name_Of(today)) + ").");
+            TextMVD::Put_Line("The cost varies by day of the week (" + std::string(Name_Of(today)) +
+                              ").");
             break;
         }
     }
@@ -84,8 +88,8 @@ double Cost_For(const std::vector<std::string>& words, Week_Day today) {
         cost = *cents / 100.0;
     } else {
         TextMVD::New_Line();
-        TextMVD::Put_Line("Error:  Cost for " +
-                          std::string(Name_Of(static_cast<Week_Day>(day))) + " is invalid.");
+        TextMVD::Put_Line("Error:  Cost for " + std::string(Name_Of(static_cast<Week_Day>(day))) +
+                          " is invalid.");
     }
     return cost;
 }

@@ -1,3 +1,5 @@
 #include "gate/Tollvane.hpp"
 
-int main(int argc, char** argv) { return Tollvane::Run(argc, argv); }
+int main(int argc, char** argv) {
+    return Tollvane::Run(argc, argv);
+}

@@ -36,7 +36,7 @@ std::string Place_In(std::string_view unit,
 #define LANG_FAILURE_KIND(Class, name)                                                             \
     class Class : public Failure {                                                                 \
       public:                                                                                      \
-        explicit Class(std::string message = {}, std::string place = {})                          \
+        explicit Class(std::string message = {}, std::string place = {})                           \
             : Failure(name, std::move(message), std::move(place)) {}                               \
     };
 

@@ -24,7 +24,8 @@ class Scanner {
     char Peek() const { return At_End() ? '\0' : text_[pos_]; }
     void Skip() { ++pos_; }
     void Skip_Blanks() {
-        while (Peek() == ' ') ++pos_;
+        while (Peek() == ' ')
+            ++pos_;
     }
 
     // Digits below base with single underscores between them; false when no digit comes

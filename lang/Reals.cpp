@@ -78,14 +78,16 @@ Decimal Exact(double magnitude) {
     Big_Natural number(mantissa);
     int fraction_digits = 0;
     if (exponent >= 0) {
-        for (int left = exponent; left > 0; left -= 30) number.Multiply(1u << std::min(left, 30));
+        for (int left = exponent; left > 0; left -= 30)
+            number.Multiply(1u << std::min(left, 30));
     } else {
         constexpr std::uint32_t Five_To_13 = 1'220'703'125;
         for (int left = -exponent; left > 0; left -= 13) {
             std::uint32_t factor = Five_To_13;
             if (left < 13) {
                 factor = 1;
-                for (int i = 0; i < left; ++i) factor *= 5;
+                for (int i = 0; i < left; ++i)
+                    factor *= 5;
             }
             number.Multiply(factor);
         }
@@ -107,7 +109,8 @@ std::string Rounded(const Decimal& value, int count) {
     kept.resize(keep, '0');
     if (keep < value.digits.size() && value.digits[keep] >= '5') {
         std::size_t at = kept.size();
-        while (at > 0 && kept[at - 1] == '9') kept[--at] = '0';
+        while (at > 0 && kept[at - 1] == '9')
+            kept[--at] = '0';
         if (at == 0)
             kept.insert(kept.begin(), '1');
         else
@@ -142,7 +145,8 @@ std::string With_Exponent(const Decimal& value, int aft, int exp) {
 
 std::size_t Digits(std::string_view text, std::size_t at) {
     std::size_t end = at;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
     return end - at;
 }
 
@@ -172,7 +176,8 @@ std::string Float_Image(double item, int fore, int aft, int exp) {
 
 std::optional<double> Real_Literal(std::string_view text, std::size_t* used) {
     std::size_t at = 0;
-    while (at < text.size() && text[at] == ' ') ++at;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
     const std::size_t start = at;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
     const std::size_t whole_at = at;

@@ -82,7 +82,9 @@ void Text_File::Put(std::string_view text) {
     if (buffer_.size() >= Flush_Threshold) Flush();
 }
 
-void Text_File::New_Line() { Put("\r\n"); }
+void Text_File::New_Line() {
+    Put("\r\n");
+}
 
 void Text_File::Flush() {
     Require_Open();
@@ -93,5 +95,3 @@ void Text_File::Flush() {
 }
 
 } // namespace lang
-
-

@@ -46,7 +46,11 @@ class Text_File {
 };
 
 // Short names for the current output, which is standard output.
-inline Text_File& Standard_Output() { return Text_File::Standard_Output(); }
-inline void Flush_Standard_Output() { Standard_Output().Flush(); }
+inline Text_File& Standard_Output() {
+    return Text_File::Standard_Output();
+}
+inline void Flush_Standard_Output() {
+    Standard_Output().Flush();
+}
 
 } // namespace lang

@@ -74,7 +74,9 @@ Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got) {
     return Fault::None;
 }
 
-Fault Close(int fd) { return ::close(fd) == 0 ? Fault::None : Fault::Device; }
+Fault Close(int fd) {
+    return ::close(fd) == 0 ? Fault::None : Fault::Device;
+}
 
 namespace {
 
@@ -106,7 +108,8 @@ std::string Random_Suffix() {
         }
     }
     std::string suffix;
-    for (const unsigned char byte : noise) suffix += Alphabet[byte % (sizeof Alphabet - 1)];
+    for (const unsigned char byte : noise)
+        suffix += Alphabet[byte % (sizeof Alphabet - 1)];
     return suffix;
 }
 
@@ -148,8 +151,7 @@ bool Take_Identity(int fd, const struct stat& old) {
 
 // Opens the target itself for the rewrite in place. It must still be the plain file that was
 // examined; not blocking, so that one swapped for a FIFO meanwhile cannot hold us.
-Fault Begin_In_Place(const std::string& target, const struct stat& old,
-                     Replacement& replacement) {
+Fault Begin_In_Place(const std::string& target, const struct stat& old, Replacement& replacement) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return Fault_Of(errno);
     struct stat now {};
@@ -261,8 +263,7 @@ Fault Commit_Replace(Replacement& replacement, std::string_view bytes) {
     const int closed = ::close(replacement.fd);
     replacement.fd = -1;
     if (fault == Fault::None && closed != 0) fault = Fault::Device;
-    if (fault == Fault::None &&
-        ::rename(replacement.temp.c_str(), replacement.target.c_str()) != 0)
+    if (fault == Fault::None && ::rename(replacement.temp.c_str(), replacement.target.c_str()) != 0)
         fault = Fault_Of(errno);
     if (fault != Fault::None) {
         ::unlink(replacement.temp.c_str());

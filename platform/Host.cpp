@@ -58,7 +58,8 @@ void Delay(double seconds) {
 
 std::vector<std::string> Command_Words(int argc, const char* const* argv) {
     std::vector<std::string> words;
-    for (int i = 1; i < argc && words.size() < 30; ++i) words.emplace_back(argv[i]);
+    for (int i = 1; i < argc && words.size() < 30; ++i)
+        words.emplace_back(argv[i]);
     return words;
 }
 

@@ -22,7 +22,9 @@ void Initialize();
 
 // One write of all the bytes to a descriptor; only a partial write or EINTR is retried.
 Fault Write_All(int fd, std::string_view bytes);
-inline Fault Write_Output(std::string_view bytes) { return Write_All(1, bytes); }
+inline Fault Write_Output(std::string_view bytes) {
+    return Write_All(1, bytes);
+}
 
 // ANSI: attributes back to light grey on black, erase the display, optionally cursor home.
 std::string Clear_Screen_Sequence(bool home);

@@ -93,7 +93,9 @@ class Hang_Up_Held {
     sigset_t outside_;
 };
 
-bool Is_Printable(unsigned char byte) { return byte >= 32 && byte <= 126; }
+bool Is_Printable(unsigned char byte) {
+    return byte >= 32 && byte <= 126;
+}
 
 } // namespace
 
@@ -122,7 +124,9 @@ Keyboard& Standard_Keyboard() {
     return keyboard;
 }
 
-Fault Keyboard::Echo(std::string_view bytes) { return Write_All(echo_fd_, bytes); }
+Fault Keyboard::Echo(std::string_view bytes) {
+    return Write_All(echo_fd_, bytes);
+}
 
 Fault Keyboard::Next_Byte(unsigned char& byte) {
     // Waiting in ppoll rather than in read lets SIGHUP in only there, and a non-blocking

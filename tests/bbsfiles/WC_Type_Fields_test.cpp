@@ -37,7 +37,8 @@ template <typename T> std::string Number(T value) {
 
 std::string Elements(const WC_String& item) {
     std::string shown = "0.." + std::to_string(item.Last()) + ":";
-    for (int i = item.First(); i <= item.Last(); ++i) shown += " " + Number(item(i));
+    for (int i = item.First(); i <= item.Last(); ++i)
+        shown += " " + Number(item(i));
     return shown;
 }
 
@@ -52,7 +53,9 @@ struct Decode_Case {
 };
 
 // Test names show the case, not the bytes of the object.
-void PrintTo(const Decode_Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Decode_Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Decode : public ::testing::TestWithParam<Decode_Case> {};
 
@@ -68,25 +71,46 @@ TEST_P(Decode, value_or_failure_and_message) {
 }
 
 const Decode_Case Decode_Cases[] = {
-    {"date_34_12", [] { return Number(Convert<WC_Date>(Bytes({0x34, 0x12}))); }, "4660", "", ""},
-    {"date_FF_FF_is_65535", [] { return Number(Convert<WC_Date>(Bytes({0xFF, 0xFF}))); }, "65535",
-     "", ""},
+    {"date_34_12",
+     [] {
+         return Number(Convert<WC_Date>(Bytes({0x34, 0x12})));
+     },
+     "4660", "", ""},
+    {"date_FF_FF_is_65535",
+     [] {
+         return Number(Convert<WC_Date>(Bytes({0xFF, 0xFF})));
+     },
+     "65535", "", ""},
     {"date_one_byte", [] { return Number(Convert<WC_Date>(Bytes({0x34}))); }, "",
      "constraint_error", ""},
-    {"integer_34_12", [] { return Number(Convert<WC_Integer_Type>(Bytes({0x34, 0x12}))); }, "4660",
-     "", ""},
-    {"integer_32767", [] { return Number(Convert<WC_Integer_Type>(Bytes({0xFF, 0x7F}))); },
+    {"integer_34_12",
+     [] {
+         return Number(Convert<WC_Integer_Type>(Bytes({0x34, 0x12})));
+     },
+     "4660", "", ""},
+    {"integer_32767",
+     [] {
+         return Number(Convert<WC_Integer_Type>(Bytes({0xFF, 0x7F})));
+     },
      "32767", "", ""},
-    {"integer_high_byte_128", [] { return Number(Convert<WC_Integer_Type>(Bytes({0x00, 0x80}))); },
+    {"integer_high_byte_128",
+     [] {
+         return Number(Convert<WC_Integer_Type>(Bytes({0x00, 0x80})));
+     },
      "", "numeric_error", Integer_Line},
-    {"integer_FF_FF", [] { return Number(Convert<WC_Integer_Type>(Bytes({0xFF, 0xFF}))); }, "",
-     "numeric_error", Integer_Line},
+    {"integer_FF_FF",
+     [] {
+         return Number(Convert<WC_Integer_Type>(Bytes({0xFF, 0xFF})));
+     },
+     "", "numeric_error", Integer_Line},
     {"integer_one_byte", [] { return Number(Convert<WC_Integer_Type>(Bytes({0x05}))); }, "",
      "constraint_error", Integer_Line},
     {"integer_empty_slice", [] { return Number(Convert<WC_Integer_Type>(Byte_Array(0, -1))); }, "",
      "constraint_error", Integer_Line},
     {"integer_uses_first_two_of_six",
-     [] { return Number(Convert<WC_Integer_Type>(Bytes({0x01, 0x02, 0xFF, 0xFF, 0xFF, 0xFF}))); },
+     [] {
+         return Number(Convert<WC_Integer_Type>(Bytes({0x01, 0x02, 0xFF, 0xFF, 0xFF, 0xFF})));
+     },
      "513", "", ""},
     {"integer_counts_from_slice_first_index",
      [] {
@@ -94,28 +118,55 @@ const Decode_Case Decode_Cases[] = {
          return Number(Convert<WC_Integer_Type>(block.Slice(2, 3)));
      },
      "4660", "", ""},
-    {"long_largest", [] { return Number(Convert<WC_Long_Integer>(Bytes({0xFF, 0xFF, 0xFF, 0x7F}))); },
+    {"long_largest",
+     [] {
+         return Number(Convert<WC_Long_Integer>(Bytes({0xFF, 0xFF, 0xFF, 0x7F})));
+     },
      "2147483647", "", ""},
-    {"long_10000", [] { return Number(Convert<WC_Long_Integer>(Bytes({0x10, 0x27, 0x00, 0x00}))); },
+    {"long_10000",
+     [] {
+         return Number(Convert<WC_Long_Integer>(Bytes({0x10, 0x27, 0x00, 0x00})));
+     },
      "10000", "", ""},
-    {"long_top_byte_128", [] { return Number(Convert<WC_Long_Integer>(Bytes({0, 0, 0, 0x80}))); },
+    {"long_top_byte_128",
+     [] {
+         return Number(Convert<WC_Long_Integer>(Bytes({0, 0, 0, 0x80})));
+     },
      "", "numeric_error", ""},
     {"long_minus_one_pattern",
-     [] { return Number(Convert<WC_Long_Integer>(Bytes({0xFF, 0xFF, 0xFF, 0xFF}))); }, "",
-     "numeric_error", ""},
-    {"long_three_bytes", [] { return Number(Convert<WC_Long_Integer>(Bytes({1, 2, 3}))); }, "",
-     "constraint_error", ""},
-    {"time_86399", [] { return Number(Convert<WC_Time>(Bytes({0x7F, 0x51, 0x01, 0x00}))); },
+     [] {
+         return Number(Convert<WC_Long_Integer>(Bytes({0xFF, 0xFF, 0xFF, 0xFF})));
+     },
+     "", "numeric_error", ""},
+    {"long_three_bytes",
+     [] {
+         return Number(Convert<WC_Long_Integer>(Bytes({1, 2, 3})));
+     },
+     "", "constraint_error", ""},
+    {"time_86399",
+     [] {
+         return Number(Convert<WC_Time>(Bytes({0x7F, 0x51, 0x01, 0x00})));
+     },
      "86399", "", ""},
-    {"time_86400", [] { return Number(Convert<WC_Time>(Bytes({0x80, 0x51, 0x01, 0x00}))); }, "",
-     "constraint_error", ""},
-    {"time_top_byte_128", [] { return Number(Convert<WC_Time>(Bytes({0, 0, 0, 0x80}))); }, "",
-     "numeric_error", ""},
-    {"time_two_bytes", [] { return Number(Convert<WC_Time>(Bytes({1, 0}))); }, "",
-     "constraint_error", ""},
+    {"time_86400",
+     [] {
+         return Number(Convert<WC_Time>(Bytes({0x80, 0x51, 0x01, 0x00})));
+     },
+     "", "constraint_error", ""},
+    {"time_top_byte_128",
+     [] {
+         return Number(Convert<WC_Time>(Bytes({0, 0, 0, 0x80})));
+     },
+     "", "numeric_error", ""},
+    {"time_two_bytes",
+     [] {
+         return Number(Convert<WC_Time>(Bytes({1, 0})));
+     },
+     "", "constraint_error", ""},
     {"date_time_day_1_hour_1",
      [] {
-         const WC_Date_Time v = Convert<WC_Date_Time>(Bytes({0x01, 0x00, 0x10, 0x0E, 0x00, 0x00}, 606));
+         const WC_Date_Time v =
+             Convert<WC_Date_Time>(Bytes({0x01, 0x00, 0x10, 0x0E, 0x00, 0x00}, 606));
          return Number(v.Date) + "/" + Number(v.Time);
      },
      "1/3600", "", ""},
@@ -131,16 +182,28 @@ const Decode_Case Decode_Cases[] = {
          return Number(v.Date) + "/" + Number(v.Time);
      },
      "", "constraint_error", ""},
-    {"natural_100", [] { return Number(Convert(WC_Natural(Bytes({0x64, 0x00})))); }, "100", "", ""},
-    {"natural_32767", [] { return Number(Convert(WC_Natural(Bytes({0xFF, 0x7F})))); }, "32767", "",
-     ""},
-    {"natural_high_byte_128", [] { return Number(Convert(WC_Natural(Bytes({0x00, 0x80})))); }, "",
-     "constraint_error", Natural_Line},
+    {"natural_100",
+     [] {
+         return Number(Convert(WC_Natural(Bytes({0x64, 0x00}))));
+     },
+     "100", "", ""},
+    {"natural_32767",
+     [] {
+         return Number(Convert(WC_Natural(Bytes({0xFF, 0x7F}))));
+     },
+     "32767", "", ""},
+    {"natural_high_byte_128",
+     [] {
+         return Number(Convert(WC_Natural(Bytes({0x00, 0x80}))));
+     },
+     "", "constraint_error", Natural_Line},
     {"character_A", [] { return std::string(1, Convert(Byte{0x41})); }, "A", "", ""},
     {"character_128", [] { return std::string(1, Convert(Byte{0x80})); }, "", "constraint_error",
      ""},
     {"string_takes_first_byte_as_length",
-     [] { return Elements(Convert<WC_String>(Bytes({3, 'a', 'b', 'c'}, 80))); },
+     [] {
+         return Elements(Convert<WC_String>(Bytes({3, 'a', 'b', 'c'}, 80)));
+     },
      "0..3: 3 97 98 99", "", ""},
     {"string_of_empty_slice", [] { return Elements(Convert<WC_String>(Byte_Array(5, 4))); },
      "0..-1:", "", ""},
@@ -154,11 +217,15 @@ const Decode_Case Decode_Cases[] = {
     {"plain_string_capacity_0", [] { return Convert(Convert<WC_String>(Bytes({0}))).Str(); }, "",
      "constraint_error", ""},
     {"plain_string_code_128_in_use",
-     [] { return Convert(Convert<WC_String>(Bytes({2, 'a', 0x80, 'c'}))).Str(); }, "",
-     "constraint_error", ""},
+     [] {
+         return Convert(Convert<WC_String>(Bytes({2, 'a', 0x80, 'c'}))).Str();
+     },
+     "", "constraint_error", ""},
     {"plain_string_length_above_capacity",
-     [] { return Convert(Convert<WC_String>(Bytes({4, 'a', 'b', 'c'}))).Str(); }, "",
-     "constraint_error", ""},
+     [] {
+         return Convert(Convert<WC_String>(Bytes({4, 'a', 'b', 'c'}))).Str();
+     },
+     "", "constraint_error", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Decode, ::testing::ValuesIn(Decode_Cases),
@@ -173,7 +240,9 @@ struct Encode_Case {
     std::string failure; // the failure of the write, if any
 };
 
-void PrintTo(const Encode_Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Encode_Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Encode : public ::testing::TestWithParam<Encode_Case> {};
 
@@ -202,7 +271,9 @@ WC_String Text_Field(const std::string& bytes) {
     return Convert<WC_String>(raw);
 }
 
-const std::string Old_Name = std::string("\x04" "BOBBold characters left over", 26);
+const std::string Old_Name = std::string("\x04"
+                                         "BOBBold characters left over",
+                                         26);
 
 const Encode_Case Encode_Cases[] = {
     {"date_4660", [](auto& f) { Write(f, WC_Date{4660}); }, "\x34\x12", ""},
@@ -211,15 +282,25 @@ const Encode_Case Encode_Cases[] = {
     {"integer_32767", [](auto& f) { Write(f, WC_Integer_Type{32767}); }, "\xFF\x7F", ""},
     {"integer_minus_one_after_low_byte", [](auto& f) { Write(f, WC_Integer_Type{-1}); }, "\xFF",
      "numeric_error"},
-    {"long_10000", [](auto& f) { Write(f, WC_Long_Integer{10000}); }, std::string("\x10\x27\0\0", 4),
+    {"long_10000", [](auto& f) { Write(f, WC_Long_Integer{10000}); },
+     std::string("\x10\x27\0\0", 4), ""},
+    {"long_largest", [](auto& f) { Write(f, WC_Long_Integer{2147483647}); }, "\xFF\xFF\xFF\x7F",
      ""},
-    {"long_largest", [](auto& f) { Write(f, WC_Long_Integer{2147483647}); }, "\xFF\xFF\xFF\x7F", ""},
     {"long_minus_two_after_low_byte", [](auto& f) { Write(f, WC_Long_Integer{-2}); }, "\xFE",
      "numeric_error"},
-    {"date_time", [](auto& f) { Write(f, WC_Date_Time{WC_Date{1}, WC_Time{3600}}); },
+    {"date_time",
+     [](auto& f) {
+         Write(f, WC_Date_Time{WC_Date{1}, WC_Time{3600}});
+     },
      std::string("\x01\x00\x10\x0E\x00\x00", 6), ""},
-    {"string_decoded_and_written_back", [](auto& f) { Write(f, Text_Field("\x03" "abc")); },
-     "\x03" "abc", ""},
+    {"string_decoded_and_written_back",
+     [](auto& f) {
+         Write(f, Text_Field("\x03"
+                             "abc"));
+     },
+     "\x03"
+     "abc",
+     ""},
     {"string_keeps_old_characters", [](auto& f) { Write(f, Text_Field(Old_Name)); }, Old_Name, ""},
     {"string_writes_every_position_whatever_the_length",
      [](auto& f) {
@@ -250,7 +331,9 @@ struct Display_Case {
     std::string failure;
 };
 
-void PrintTo(const Display_Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Display_Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Display : public ::testing::TestWithParam<Display_Case> {};
 
@@ -276,11 +359,14 @@ const Display_Case Display_Cases[] = {
     {"integer", [] { Put(WC_Integer_Type{4660}); }, "  4660", ""},
     {"integer_negative", [] { Put_Line(WC_Integer_Type{-5}); }, "    -5\r\n", ""},
     {"long_largest", [] { Put(WC_Long_Integer{2147483647}); }, " 2147483647", ""},
-    {"long_smallest_wider_than_field", [] { Put(WC_Long_Integer{-2147483647 - 1}); },
-     "-2147483648", ""},
+    {"long_smallest_wider_than_field", [] { Put(WC_Long_Integer{-2147483647 - 1}); }, "-2147483648",
+     ""},
     {"long_line", [] { Put_Line(WC_Long_Integer{10000}); }, "      10000\r\n", ""},
     {"date_any_value", [] { Put_Line(WC_Date{34000}); }, "YYYY-MM-DD\r\n", ""},
-    {"date_time_any_value", [] { Put(WC_Date_Time{WC_Date{7}, WC_Time{99999}}); },
+    {"date_time_any_value",
+     [] {
+         Put(WC_Date_Time{WC_Date{7}, WC_Time{99999}});
+     },
      "YYYY-MM-DD HH:MM:SS", ""},
     {"date_time_line", [] { Put_Line(WC_Date_Time{}); }, "YYYY-MM-DD HH:MM:SS\r\n", ""},
     {"character_line", [] { Put_Line('J'); }, "J\r\n", ""},
@@ -348,8 +434,9 @@ TEST(Calendar, image_and_to_date_time_agree_with_gregorian_for_every_day_number)
         std::snprintf(text, sizeof text, "%04d-%02u-%02u 00:00:00", int(expected.year()),
                       unsigned(expected.month()), unsigned(expected.day()));
         const std::string image = Image(WC_Date_Time{static_cast<WC_Date>(d), WC_Time{0}});
-        const WC_Date_Time back = To_Date_Time(int(expected.year()), int(unsigned(expected.month())),
-                                               int(unsigned(expected.day())), 0, 0, 0);
+        const WC_Date_Time back =
+            To_Date_Time(int(expected.year()), int(unsigned(expected.month())),
+                         int(unsigned(expected.day())), 0, 0, 0);
         if (image != text || static_cast<int>(back.Date) != d) {
             if (++mismatches <= 5)
                 ADD_FAILURE() << "day " << d << ": image " << image << ", expected " << text
@@ -384,15 +471,17 @@ struct Date_Time_Case {
     std::string failure;
 };
 
-void PrintTo(const Date_Time_Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Date_Time_Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Compose : public ::testing::TestWithParam<Date_Time_Case> {};
 
 TEST_P(Compose, checks_its_parts) {
     const auto& c = GetParam();
     std::string image;
-    const Outcome outcome =
-        Capture([&] { image = Image(To_Date_Time(c.year, c.month, c.day, c.hour, c.minute, c.second)); });
+    const Outcome outcome = Capture(
+        [&] { image = Image(To_Date_Time(c.year, c.month, c.day, c.hour, c.minute, c.second)); });
     EXPECT_EQ(outcome.failure, c.failure);
     if (c.failure.empty()) {
         char expected[32];

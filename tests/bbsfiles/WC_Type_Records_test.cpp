@@ -34,19 +34,19 @@ using wc_type_test::Outcome;
 // ---- The layouts of the three files, as the BBS documents them -------------------------------
 
 enum class Kind {
-    Text,       // length byte and characters; listed trimmed
-    Stars,      // a text listed as one asterisk per character in use
-    Byte,       // listed right-aligned in 4
-    Integer,    // 16-bit, right-aligned in 6
-    Long,       // 32-bit, right-aligned in 11
-    Date,       // listed as the fixed picture
-    Date_Time,  // listed as the fixed picture
-    Character,  // listed as the character
-    Time_Label, // a time of day, listed by its label only
-    Label_Only, // bytes listed by the label only
-    Raw_Integer,// two bytes listed as a 16-bit integer
-    Natural,    // two bytes listed as a blank and the digits
-    Hidden,     // not listed
+    Text,        // length byte and characters; listed trimmed
+    Stars,       // a text listed as one asterisk per character in use
+    Byte,        // listed right-aligned in 4
+    Integer,     // 16-bit, right-aligned in 6
+    Long,        // 32-bit, right-aligned in 11
+    Date,        // listed as the fixed picture
+    Date_Time,   // listed as the fixed picture
+    Character,   // listed as the character
+    Time_Label,  // a time of day, listed by its label only
+    Label_Only,  // bytes listed by the label only
+    Raw_Integer, // two bytes listed as a 16-bit integer
+    Natural,     // two bytes listed as a blank and the digits
+    Hidden,      // not listed
 };
 
 struct Field {
@@ -218,7 +218,8 @@ const Field& Find(const std::vector<Field>& fields, const std::string& name) {
 // Characters as a listing shows them: codes of 128 or more become blanks.
 std::string Shown(const std::string& bytes) {
     std::string shown;
-    for (char ch : bytes) shown += static_cast<unsigned char>(ch) < 128 ? ch : ' ';
+    for (char ch : bytes)
+        shown += static_cast<unsigned char>(ch) < 128 ? ch : ' ';
     return shown;
 }
 
@@ -236,8 +237,8 @@ struct Crafted {
 };
 
 struct Values {
-    std::map<std::string, std::string> texts;   // Text and Stars fields
-    std::map<std::string, long long> numbers;    // numeric fields, characters, times
+    std::map<std::string, std::string> texts; // Text and Stars fields
+    std::map<std::string, long long> numbers; // numeric fields, characters, times
     int seed = 1;
     bool zero = false; // every byte zero, as a fresh record holds
 };
@@ -309,11 +310,13 @@ Crafted Craft(const std::vector<Field>& fields, const Values& values) {
             break;
         }
         case Kind::Date:
-            Put_Little(c.bytes, f.offset, static_cast<unsigned long long>(number(n * 997 % 65536)), 2);
+            Put_Little(c.bytes, f.offset, static_cast<unsigned long long>(number(n * 997 % 65536)),
+                       2);
             value = "YYYY-MM-DD";
             break;
         case Kind::Date_Time:
-            Put_Little(c.bytes, f.offset, static_cast<unsigned long long>(number(n * 991 % 65536)), 2);
+            Put_Little(c.bytes, f.offset, static_cast<unsigned long long>(number(n * 991 % 65536)),
+                       2);
             Put_Little(c.bytes, f.offset + 2, static_cast<unsigned long long>(n * 613 % 86400), 4);
             value = "YYYY-MM-DD HH:MM:SS";
             break;
@@ -324,7 +327,8 @@ Crafted Craft(const std::vector<Field>& fields, const Values& values) {
             break;
         }
         case Kind::Time_Label:
-            Put_Little(c.bytes, f.offset, static_cast<unsigned long long>(number(n * 613 % 86400)), 4);
+            Put_Little(c.bytes, f.offset, static_cast<unsigned long long>(number(n * 613 % 86400)),
+                       4);
             break;
         case Kind::Label_Only:
         case Kind::Hidden:
@@ -347,7 +351,9 @@ Values Realistic_User() {
                {"Comment5", ""},
                {"Country", "ABCDEFGHIJKLMNOPQRSTUVWXY"}, // all 25 positions in use
                {"TCPacker", "Z"}};
-    v.numbers = {{"Sex", 1}, {"SubscriptionBalance", 10000}, {"TCMaxAttachSize", 32767},
+    v.numbers = {{"Sex", 1},
+                 {"SubscriptionBalance", 10000},
+                 {"TCMaxAttachSize", 32767},
                  {"NetmailBalance", 2147483647}};
     return v;
 }
@@ -421,8 +427,7 @@ TEST_F(User_Record, read_and_written_back_byte_for_byte) {
     EXPECT_EQ(static_cast<int>(record.NetmailBalance), 2147483647);
     EXPECT_EQ(static_cast<int>(record.Sex), 1);
     EXPECT_EQ(static_cast<int>(record.TCMaxAttachSize), 32767);
-    EXPECT_EQ(static_cast<int>(record.Reserved(53)),
-              static_cast<unsigned char>(file.bytes[732]));
+    EXPECT_EQ(static_cast<int>(record.Reserved(53)), static_cast<unsigned char>(file.bytes[732]));
 }
 
 TEST_F(User_Record, listing_of_a_crafted_record) {
@@ -436,13 +441,12 @@ TEST_F(User_Record, listing_of_a_crafted_record) {
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(Escaped(outcome.out), Escaped(file.listing));
     // A few lines spelled out, so the generator above cannot drift from the listing rules.
-    for (const char* line : {"\r\nName...........:  ALICE SMITH\r\n", "\r\nPassword.......:  ******\r\n",
-                             "\r\nCity...........:  Z rich\r\n", "\r\nComment5.......:  \r\n",
-                             "\r\nSex............:     1\r\n",
-                             "\r\nSubscriptionBalance:        10000\r\n",
-                             "\r\nLastCall.......:  YYYY-MM-DD HH:MM:SS\r\n",
-                             "\r\nBirthDate......:  YYYY-MM-DD\r\n",
-                             "\r\nTCMaxAttachSize:   32767\r\n"})
+    for (const char* line :
+         {"\r\nName...........:  ALICE SMITH\r\n", "\r\nPassword.......:  ******\r\n",
+          "\r\nCity...........:  Z rich\r\n", "\r\nComment5.......:  \r\n",
+          "\r\nSex............:     1\r\n", "\r\nSubscriptionBalance:        10000\r\n",
+          "\r\nLastCall.......:  YYYY-MM-DD HH:MM:SS\r\n", "\r\nBirthDate......:  YYYY-MM-DD\r\n",
+          "\r\nTCMaxAttachSize:   32767\r\n"})
         EXPECT_NE(outcome.out.find(line), std::string::npos) << Escaped(line);
     EXPECT_EQ(outcome.out.find("Reserved"), std::string::npos);
 }
@@ -500,7 +504,9 @@ struct Read_Failure {
 };
 
 // Test names show the case, not the bytes of the object.
-void PrintTo(const Read_Failure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Read_Failure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class User_Record_Read : public In_Scratch_Dir,
                          public ::testing::WithParamInterface<Read_Failure> {};
@@ -517,7 +523,8 @@ std::string Field_Image(const WC_User_Record& r, const std::string& name) {
     if (name == "MsgsWritten") return std::to_string(static_cast<int>(r.MsgsWritten));
     if (name == "Uploads") return std::to_string(static_cast<int>(r.Uploads));
     if (name == "MinutesLogged") return std::to_string(static_cast<int>(r.MinutesLogged));
-    if (name == "SubscriptionBalance") return std::to_string(static_cast<int>(r.SubscriptionBalance));
+    if (name == "SubscriptionBalance")
+        return std::to_string(static_cast<int>(r.SubscriptionBalance));
     if (name == "NetmailBalance") return std::to_string(static_cast<int>(r.NetmailBalance));
     throw std::runtime_error("no image for " + name);
 }
@@ -557,30 +564,58 @@ auto Patch(const char* field, int at, std::string with) {
 const Read_Failure Read_Failures[] = {
     {"missing_file", [](Temp_Dir&, std::string& b) { b.clear(); }, "name_error", "", {}, {}},
     {"short_file", [](Temp_Dir&, std::string& b) { b.resize(732); }, "end_error", "", {}, {}},
-    {"empty_file", [](Temp_Dir& d, std::string& b) { b.clear(); d.Write("UserRec.Bin", ""); },
-     "end_error", "", {}, {}},
+    {"empty_file",
+     [](Temp_Dir& d, std::string& b) {
+         b.clear();
+         d.Write("UserRec.Bin", "");
+     },
+     "end_error",
+     "",
+     {},
+     {}},
     {"a_directory",
      [](Temp_Dir& d, std::string& b) {
          b.clear();
          std::filesystem::create_directory(d.File("UserRec.Bin"));
      },
-     "use_error", "", {}, {}},
+     "use_error",
+     "",
+     {},
+     {}},
     // Nobody writes to it: opening or reading it must not wait for a writer.
     {"a_fifo",
      [](Temp_Dir& d, std::string& b) {
          b.clear();
          ASSERT_EQ(::mkfifo(d.File("UserRec.Bin").c_str(), 0644), 0);
      },
-     "use_error", "", {}, {}},
-    {"integer_high_byte", Patch("MsgsWritten", 1, "\x80"), "numeric_error", Integer_Line,
-     {"Unknown3", "LastCall"}, {"MsgsWritten", "Uploads", "SubscriptionBalance"}},
-    {"negative_balance", Patch("SubscriptionBalance", 0, "\xFF\xFF\xFF\xFF"), "numeric_error", "",
-     {"MsgsWritten", "MinutesLogged"}, {"SubscriptionBalance", "NetmailBalance"}},
-    {"last_call_time_past_midnight", Patch("LastCall", 2, std::string("\x80\x51\x01\x00", 4)),
-     "constraint_error", "", {"LinesPerPage"}, {"LastCall", "MsgsWritten"}},
+     "use_error",
+     "",
+     {},
+     {}},
+    {"integer_high_byte",
+     Patch("MsgsWritten", 1, "\x80"),
+     "numeric_error",
+     Integer_Line,
+     {"Unknown3", "LastCall"},
+     {"MsgsWritten", "Uploads", "SubscriptionBalance"}},
+    {"negative_balance",
+     Patch("SubscriptionBalance", 0, "\xFF\xFF\xFF\xFF"),
+     "numeric_error",
+     "",
+     {"MsgsWritten", "MinutesLogged"},
+     {"SubscriptionBalance", "NetmailBalance"}},
+    {"last_call_time_past_midnight",
+     Patch("LastCall", 2, std::string("\x80\x51\x01\x00", 4)),
+     "constraint_error",
+     "",
+     {"LinesPerPage"},
+     {"LastCall", "MsgsWritten"}},
     {"last_new_files_time_past_midnight",
-     Patch("LastNewFiles", 2, std::string("\xFF\xFF\x01\x00", 4)), "constraint_error", "",
-     {"LinesPerPage", "LastCall"}, {"LastNewFiles", "Unknown3"}},
+     Patch("LastNewFiles", 2, std::string("\xFF\xFF\x01\x00", 4)),
+     "constraint_error",
+     "",
+     {"LinesPerPage", "LastCall"},
+     {"LastNewFiles", "Unknown3"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, User_Record_Read, ::testing::ValuesIn(Read_Failures),
@@ -616,13 +651,15 @@ TEST_F(User_Record, text_field_longer_than_its_capacity_fails_in_the_listing) {
 
 struct Write_Failure {
     const char* name;
-    std::function<void(WC_User_Record&)> spoil; // the record to write
+    std::function<void(WC_User_Record&)> spoil;   // the record to write
     std::function<std::string(Temp_Dir&)> target; // sets the scene; gives the name to write
     std::string failure;
     bool needs_permissions; // only meaningful when permissions can stop us
 };
 
-void PrintTo(const Write_Failure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Write_Failure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class User_Record_Write : public In_Scratch_Dir,
                           public ::testing::WithParamInterface<Write_Failure> {};
@@ -774,7 +811,8 @@ Charged Charge_Of_250() {
     charged.record.SubscriptionBalance = static_cast<WC_Long_Integer>(
         static_cast<std::int32_t>(charged.record.SubscriptionBalance) - 250);
     charged.bytes = bytes;
-    charged.bytes.replace(static_cast<std::size_t>(Find(User_Fields, "SubscriptionBalance").offset), 4, std::string("\x16\x26\x00\x00", 4));
+    charged.bytes.replace(static_cast<std::size_t>(Find(User_Fields, "SubscriptionBalance").offset),
+                          4, std::string("\x16\x26\x00\x00", 4));
     return charged;
 }
 
@@ -895,10 +933,11 @@ TEST_F(User_Record, written_by_an_unprivileged_user_keeps_owner_group_and_mode) 
 Values Realistic_Config() {
     Values v;
     v.texts = {{"SysopName", "Pat Sysop"}, {"ConsolePassword", "hidden"}, {"Id", ""}};
-    v.numbers = {{"ExtLTR_01", 'A'}, {"ExtLTR_02", 'B'}, {"ExtLTR_03", 'C'}, {"ExtLTR_04", 'D'},
-                 {"ExtLTR_05", 'E'}, {"ExtLTR_06", 'F'}, {"ExtLTR_07", 'G'}, {"ExtLTR_08", 'H'},
-                 {"ExtLTR_09", 'I'}, {"ExtLTR_10", 'J'}, {"MaxFileAreas", 256},
-                 {"FlexEventForceTime", 86399}, {"MWFlags", 2147483647}};
+    v.numbers = {{"ExtLTR_01", 'A'},     {"ExtLTR_02", 'B'},    {"ExtLTR_03", 'C'},
+                 {"ExtLTR_04", 'D'},     {"ExtLTR_05", 'E'},    {"ExtLTR_06", 'F'},
+                 {"ExtLTR_07", 'G'},     {"ExtLTR_08", 'H'},    {"ExtLTR_09", 'I'},
+                 {"ExtLTR_10", 'J'},     {"MaxFileAreas", 256}, {"FlexEventForceTime", 86399},
+                 {"MWFlags", 2147483647}};
     return v;
 }
 
@@ -922,13 +961,11 @@ TEST_F(Config_Record, read_and_listed) {
         EXPECT_TRUE(record.ModemProfile == WC_Modem_Profile()) << "not read from the file";
         EXPECT_TRUE(record.ExtName == WC_Config_Record().ExtName) << "not read from the file";
     }
-    for (const char* line : {"\r\nExtLTR_01.............:  A\r\nExtLTR_02.............:  B\r\n",
-                             "\r\nExtLTR_10.............:  J\r\n",
-                             "\r\nExtName...............:  \r\n",
-                             "\r\nMaxFileAreas..........:     256\r\n",
-                             "\r\nConsolePassword.......:  ******\r\n",
-                             "\r\nId....................:  \r\n",
-                             "\r\nModemProfile..........:  \r\n"})
+    for (const char* line :
+         {"\r\nExtLTR_01.............:  A\r\nExtLTR_02.............:  B\r\n",
+          "\r\nExtLTR_10.............:  J\r\n", "\r\nExtName...............:  \r\n",
+          "\r\nMaxFileAreas..........:     256\r\n", "\r\nConsolePassword.......:  ******\r\n",
+          "\r\nId....................:  \r\n", "\r\nModemProfile..........:  \r\n"})
         EXPECT_NE(file.listing.find(line), std::string::npos) << Escaped(line);
 }
 
@@ -953,7 +990,9 @@ struct Config_Failure {
     const char* unchanged; // the failing field
 };
 
-void PrintTo(const Config_Failure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Config_Failure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Config_Record_Read : public In_Scratch_Dir,
                            public ::testing::WithParamInterface<Config_Failure> {};
@@ -1032,7 +1071,8 @@ TEST_F(Config_Record, text_longer_than_its_capacity_is_read_and_fails_when_liste
     ASSERT_EQ(Capture([&] { Read_Config_Record(record); }).failure, "");
     const Outcome outcome = Capture([&] { Put_Config_Record(record); });
     EXPECT_EQ(outcome.failure, "constraint_error");
-    EXPECT_EQ(Escaped(outcome.out), Escaped("Version...............:  " + Shown(bytes.substr(1, 5))));
+    EXPECT_EQ(Escaped(outcome.out),
+              Escaped("Version...............:  " + Shown(bytes.substr(1, 5))));
 }
 
 // ---- The conference records -------------------------------------------------------------------
@@ -1048,8 +1088,9 @@ Values Conference(int seed) {
 using Conferences = In_Scratch_Dir;
 
 std::size_t Open_Descriptors() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                  std::filesystem::directory_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                      std::filesystem::directory_iterator()));
 }
 
 TEST_F(Conferences, two_records_listed_one_after_the_other) {
@@ -1061,9 +1102,9 @@ TEST_F(Conferences, two_records_listed_one_after_the_other) {
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(Escaped(outcome.out), Escaped(first.listing + second.listing));
     EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 36);
-    for (const char* line : {"Name..........General\r\n", "\r\nMaxMessages... 100\r\n",
-                             "\r\nCFlags........     5\r\n", "\r\nUnknown1......\r\n",
-                             "\r\nUnknown3......\r\n"})
+    for (const char* line :
+         {"Name..........General\r\n", "\r\nMaxMessages... 100\r\n", "\r\nCFlags........     5\r\n",
+          "\r\nUnknown1......\r\n", "\r\nUnknown3......\r\n"})
         EXPECT_NE(outcome.out.find(line), std::string::npos) << Escaped(line);
 }
 
@@ -1081,7 +1122,9 @@ struct Conference_Failure {
     std::function<std::string()> out;
 };
 
-void PrintTo(const Conference_Failure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Conference_Failure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Conference_Listing : public In_Scratch_Dir,
                            public ::testing::WithParamInterface<Conference_Failure> {};
@@ -1114,7 +1157,8 @@ const Conference_Failure Conference_Failures[] = {
                 Listing_Up_To(Craft(Conference_Fields, Conference(2)), "CFlags........") +
                 Integer_Line;
      }},
-    {"number_high_byte", [] { return With(Craft(Conference_Fields, Conference(3)), "Number", 1, "\xC0"); },
+    {"number_high_byte",
+     [] { return With(Craft(Conference_Fields, Conference(3)), "Number", 1, "\xC0"); },
      "numeric_error",
      [] {
          return Listing_Up_To(Craft(Conference_Fields, Conference(3)), "Number........") +
@@ -1131,8 +1175,7 @@ const Conference_Failure Conference_Failures[] = {
      [] { return With(Craft(Conference_Fields, Conference(1)), "Name", 0, "\x1E"); },
      "constraint_error",
      [] {
-         const std::string bytes =
-             With(Craft(Conference_Fields, Conference(1)), "Name", 0, "\x1E");
+         const std::string bytes = With(Craft(Conference_Fields, Conference(1)), "Name", 0, "\x1E");
          return "Name.........." + Shown(bytes.substr(1, 25));
      }},
 };
@@ -1167,7 +1210,9 @@ class Demonstration : public ::testing::Test {
         dir_.Write("UserRec.Bin", user_.bytes);
     }
 
-    test_support::Run_Result Run() { return Run_Program(MORVEL_DEMO_BINARY, {"WC_Type"}, "", dir_.Path()); }
+    test_support::Run_Result Run() {
+        return Run_Program(MORVEL_DEMO_BINARY, {"WC_Type"}, "", dir_.Path());
+    }
 
     Temp_Dir dir_;
     Crafted conferences_, config_, user_;
@@ -1195,8 +1240,8 @@ TEST_F(Demonstration, stops_at_the_first_missing_file) {
         std::filesystem::remove(dir_.File(c.file));
         const auto run = Run();
         dir_.Write(c.file, kept);
-        const std::string report = "Exception never handled: name_error\r\n" + std::string(c.file) +
-                                   " in WC_Type, line ";
+        const std::string report =
+            "Exception never handled: name_error\r\n" + std::string(c.file) + " in WC_Type, line ";
         ASSERT_GE(run.out.size(), c.listed_before.size() + report.size());
         EXPECT_EQ(Escaped(run.out.substr(0, c.listed_before.size() + report.size())),
                   Escaped(c.listed_before + report));

@@ -153,7 +153,8 @@ TEST_F(Direct_Console, ask_string_takes_typed_text_or_the_default_padded_with_nu
 }
 
 TEST_F(Direct_Console, pause_refuses_every_key_but_enter) {
-    const auto out = With_Console("ab\r", [] { ConsMVD::Pause("Please press ENTER to continue..."); });
+    const auto out =
+        With_Console("ab\r", [] { ConsMVD::Pause("Please press ENTER to continue..."); });
     EXPECT_EQ(Escaped(out), Escaped("Please press ENTER to continue...\a\a\r\n\r"));
 }
 

@@ -101,8 +101,7 @@ TEST_F(Float_Console, float_io_for_a_narrower_type_refuses_what_it_cannot_hold) 
 // The question as the examples show it: Amount, 0.00 .. 9.99, default 1.00.
 const std::string Prompt = "Amount (0.00..9.99) [1.00]:  ";
 const std::string Echo_End = "\r\n\r"; // ENTER's echo, then Get_Line's line end
-const std::string Unrecognized =
-    "\n\rUnrecognized.  Please enter a float number like 1.00.\n\r";
+const std::string Unrecognized = "\n\rUnrecognized.  Please enter a float number like 1.00.\n\r";
 const std::string Out_Of_Range =
     "\n\rOut of range.  Please enter a value between 0.00 and 9.99.\n\r";
 
@@ -133,8 +132,8 @@ TEST_F(Float_Console, ask_float_dialogues) {
              Prompt + "1.0E999" + Echo_End + Unrecognized + Prompt + "3" + Echo_End},
         {"10\r3\r", 3.0, Prompt + "10" + Echo_End + Out_Of_Range + Prompt + "3" + Echo_End},
         {"-0.01\r9.9901\r\r", 1.0,
-         Prompt + "-0.01" + Echo_End + Out_Of_Range + Prompt + "9.9901" + Echo_End +
-             Out_Of_Range + Prompt + Echo_End},
+         Prompt + "-0.01" + Echo_End + Out_Of_Range + Prompt + "9.9901" + Echo_End + Out_Of_Range +
+             Prompt + Echo_End},
         {"2147483648\r4\r", 4.0,
          Prompt + "2147483648" + Echo_End + Unrecognized + Prompt + "4" + Echo_End},
         {long_reply + "\r", 1.0, Prompt + long_reply.substr(0, 78) + "\a" + Echo_End},
@@ -156,18 +155,16 @@ TEST_F(Float_Console, ask_float_dialogues) {
 
 TEST_F(Float_Console, ask_float_default_is_not_held_to_the_bounds) {
     double answer = 0;
-    const auto out = With_Console("\r", [&] {
-        answer = FloaMVD::Ask_Float("Amount ", 50.0, 0.0, 9.99, 0, 2, 0);
-    });
+    const auto out = With_Console(
+        "\r", [&] { answer = FloaMVD::Ask_Float("Amount ", 50.0, 0.0, 9.99, 0, 2, 0); });
     EXPECT_EQ(answer, 50.0);
     EXPECT_EQ(Escaped(out), Escaped("Amount (0.00..9.99) [50.00]:  " + Echo_End));
 }
 
 TEST_F(Float_Console, ask_float_with_low_above_high_takes_only_the_default) {
     double answer = 0;
-    const auto out = With_Console("3\r5\r1\r\r", [&] {
-        answer = FloaMVD::Ask_Float("", 2.0, 5.0, 1.0, 0, 1, 0);
-    });
+    const auto out = With_Console("3\r5\r1\r\r",
+                                  [&] { answer = FloaMVD::Ask_Float("", 2.0, 5.0, 1.0, 0, 1, 0); });
     const std::string prompt = "(5.0..1.0) [2.0]:  ";
     const std::string range = "\n\rOut of range.  Please enter a value between 5.0 and 1.0.\n\r";
     EXPECT_EQ(answer, 2.0);

@@ -35,7 +35,9 @@ struct Gate_Case {
     std::int64_t balance_after; // the record's balance afterwards
 };
 
-void PrintTo(const Gate_Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Gate_Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Gate : public ::testing::TestWithParam<Gate_Case> {};
 
@@ -58,40 +60,68 @@ TEST_P(Gate, transcript_status_and_record) {
     }
 }
 
-std::string Pays(const std::string& typed) { return Question + typed + "\r\n\r"; }
+std::string Pays(const std::string& typed) {
+    return Question + typed + "\r\n\r";
+}
 
 const Gate_Case Cases[] = {
     {"default_cost_paid", 500, {}, "Y\r", Amounts("5.00", "0.01") + Pays("Y"), 0, 499},
     {"one_word_paid", 10000, {"250"}, "y\r", Amounts("100.00", "2.50") + Pays("y"), 0, 9750},
     {"equal_balance_is_enough", 25, {"25"}, "t\r", Amounts("0.25", "0.25") + Pays("t"), 0, 0},
     {"T_pays", 25, {"25"}, "T\r", Amounts("0.25", "0.25") + Pays("T"), 0, 0},
-    {"short_balance", 0, {}, "\r",
+    {"short_balance",
+     0,
+     {},
+     "\r",
      Amounts("0.00", "0.01") +
          "You will not be able to enter this door.\n\r\n\rPlease press ENTER to continue...\r\n\r",
-     1, 0},
+     1,
+     0},
     {"enter_declines", 500, {}, "\r", Amounts("5.00", "0.01") + Pays(""), 2, 500},
     {"N_declines", 500, {}, "N\r", Amounts("5.00", "0.01") + Pays("N"), 2, 500},
     {"n_declines", 500, {}, "n\r", Amounts("5.00", "0.01") + Pays("n"), 2, 500},
     {"F_declines", 500, {}, "F\r", Amounts("5.00", "0.01") + Pays("F"), 2, 500},
     {"f_declines", 500, {}, "f\r", Amounts("5.00", "0.01") + Pays("f"), 2, 500},
-    {"other_answer_asks_again", 500, {}, "x\ry\r",
-     Amounts("5.00", "0.01") + Question + "x\r\n\rPlease enter 'Y' or 'N'.\n\r" + Pays("y"), 0,
+    {"other_answer_asks_again",
+     500,
+     {},
+     "x\ry\r",
+     Amounts("5.00", "0.01") + Question + "x\r\n\rPlease enter 'Y' or 'N'.\n\r" + Pays("y"),
+     0,
      499},
-    {"invalid_word_costs_nothing", 500, {"1.50"}, "y\r",
-     "\n\rError:  Cost for SUNDAY is invalid.\n\r" + Amounts("5.00", "0.00") + Pays("y"), 0, 500},
+    {"invalid_word_costs_nothing",
+     500,
+     {"1.50"},
+     "y\r",
+     "\n\rError:  Cost for SUNDAY is invalid.\n\r" + Amounts("5.00", "0.00") + Pays("y"),
+     0,
+     500},
     {"negative_cost_credits", 500, {"-250"}, "y\r", Amounts("5.00", "-2.50") + Pays("y"), 0, 750},
     {"crlf_is_one_enter", 500, {}, "y\r\n", Amounts("5.00", "0.01") + Pays("y"), 0, 499},
-    {"largest_balance", 2147483647, {"0"}, "y\r", Amounts("21474836.47", "0.00") + Pays("y"), 0,
+    {"largest_balance",
+     2147483647,
+     {"0"},
+     "y\r",
+     Amounts("21474836.47", "0.00") + Pays("y"),
+     0,
      2147483647},
-    {"end_of_input_at_the_question", 500, {}, "",
+    {"end_of_input_at_the_question",
+     500,
+     {},
+     "",
      Amounts("5.00", "0.01") + Question + "Exception never handled: end_error\r\n" +
          "standard input.\r\n",
-     0, 500},
-    {"end_of_input_at_the_pause", 0, {}, "",
+     0,
+     500},
+    {"end_of_input_at_the_pause",
+     0,
+     {},
+     "",
      Amounts("0.00", "0.01") +
          "You will not be able to enter this door.\n\r\n\rPlease press ENTER to continue..." +
          "Exception never handled: end_error\r\nstandard input.\r\n",
-     0, 0},
+     0,
+     0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, Gate, ::testing::ValuesIn(Cases),
@@ -116,7 +146,8 @@ TEST(Gate_Errors, a_balance_that_would_overflow_is_not_written) {
     const std::string before = User_Record(2147483647u);
     dir.Write("UserRec.Bin", before);
     const auto run = Run_Program(TOLLVANE_BINARY, {"-1"}, "y\r", dir.Path());
-    const std::string report_head = Pays("y") + "Exception never handled: numeric_error\r\nin Tollvane, line ";
+    const std::string report_head =
+        Pays("y") + "Exception never handled: numeric_error\r\nin Tollvane, line ";
     EXPECT_NE(run.out.find(report_head), std::string::npos) << Escaped(run.out);
     EXPECT_EQ(run.out.substr(run.out.size() - 3), ".\r\n");
     EXPECT_EQ(run.status, 0);
@@ -129,7 +160,8 @@ TEST(Gate_Errors, a_short_record_ends_through_the_report) {
     const std::string before = User_Record(500).substr(0, 732);
     dir.Write("UserRec.Bin", before);
     const auto run = Run_Program(TOLLVANE_BINARY, {}, "y\r", dir.Path());
-    EXPECT_NE(run.out.find(Banner + "\n\rException never handled: end_error\r\n"), std::string::npos)
+    EXPECT_NE(run.out.find(Banner + "\n\rException never handled: end_error\r\n"),
+              std::string::npos)
         << Escaped(run.out);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.Read("UserRec.Bin"), before);
@@ -162,11 +194,12 @@ TEST(Gate_Words, words_that_differ_name_today_in_the_notice) {
                Amounts("5.00", "0.0" + std::to_string(day + 1)) + Pays("");
     };
     const int before = weekday();
-    const auto run = Run_Program(TOLLVANE_BINARY, {"1", "2", "3", "4", "5", "6", "7"}, "\r",
-                                 dir.Path());
+    const auto run =
+        Run_Program(TOLLVANE_BINARY, {"1", "2", "3", "4", "5", "6", "7"}, "\r", dir.Path());
     const int after = weekday(); // the run may straddle midnight
     EXPECT_TRUE(run.out == expected(before) || run.out == expected(after))
-        << Escaped(run.out) << "\nexpected\n" << Escaped(expected(before));
+        << Escaped(run.out) << "\nexpected\n"
+        << Escaped(expected(before));
     EXPECT_EQ(run.status, 2);
 }
 

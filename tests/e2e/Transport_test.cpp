@@ -35,7 +35,9 @@ std::string User_Record(std::int32_t balance) {
     return test_support::User_Record_Bytes(static_cast<std::uint32_t>(balance));
 }
 
-bool Gone(int pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+bool Gone(int pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
 
 TEST(Hang_Up, a_terminal_closed_at_the_question_ends_the_gate_through_its_report) {
     Temp_Dir dir;
@@ -141,7 +143,8 @@ class Socket_Session {
         std::rewind(errors_);
         char buffer[4096];
         std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, errors_)) > 0) text.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, errors_)) > 0)
+            text.append(buffer, n);
         return text;
     }
 

@@ -38,14 +38,15 @@ TEST_F(Cost_Schedule, every_weekday_takes_its_word_or_the_last_one) {
     for (const auto& words : schedules) {
         for (int day = 0; day < 7; ++day) {
             const auto [cost, out] = Cost(words, day);
-            const std::size_t used = std::min<std::size_t>(static_cast<std::size_t>(day), words.size() - 1);
+            const std::size_t used =
+                std::min<std::size_t>(static_cast<std::size_t>(day), words.size() - 1);
             EXPECT_DOUBLE_EQ(cost, std::stod(words[used]) / 100.0)
                 << words.size() << " words, day " << day;
             const std::string expected =
-                words.size() > 1 ? std::string(Varies) +
-                                       std::string(Tollvane::Name_Of(static_cast<Week_Day>(day))) +
-                                       ").\n\r"
-                                 : "";
+                words.size() > 1
+                    ? std::string(Varies) +
+                          std::string(Tollvane::Name_Of(static_cast<Week_Day>(day))) + ").\n\r"
+                    : "";
             EXPECT_EQ(Escaped(out), Escaped(expected)) << words.size() << " words, day " << day;
         }
     }
@@ -91,7 +92,9 @@ TEST_F(Cost_Schedule, invalid_words_are_reported_only_for_the_day_they_serve) {
         {{"2147483648"}, 1, 0.0, "\n\rError:  Cost for SUNDAY is invalid.\n\r"},
         {{"2147483647"}, 1, 21474836.47, ""},
         // with two words a Friday uses Monday's word, and the message names Monday
-        {{"5", "bad"}, 5, 0.0,
+        {{"5", "bad"},
+         5,
+         0.0,
          std::string(Varies) + "FRIDAY).\n\r\n\rError:  Cost for MONDAY is invalid.\n\r"},
         // an invalid word for another day is never converted
         {{"bad", "5"}, 2, 0.05, std::string(Varies) + "TUESDAY).\n\r"},
@@ -111,8 +114,7 @@ TEST(Money, the_cents_taken_equal_the_cost_word) {
         const double cost = Tollvane::Cost_For({std::to_string(word)}, Week_Day::SUNDAY);
         // A balance the payment cannot overflow, so exactly the word must leave it.
         const std::int32_t balance = word >= 0 ? INT32_MAX : -1;
-        const std::int64_t taken =
-            std::int64_t{balance} - Tollvane::Balance_After(balance, cost);
+        const std::int64_t taken = std::int64_t{balance} - Tollvane::Balance_After(balance, cost);
         if (taken == word && Tollvane::Cents_Of(cost) == word) return true;
         ADD_FAILURE() << "word " << word << " took " << taken << " cents";
         return false;
@@ -131,9 +133,9 @@ TEST(Money, a_balance_that_would_overflow_raises_numeric_error) {
 }
 
 TEST(Money, cents_round_halves_to_even_and_refuse_the_out_of_range) {
-    EXPECT_EQ(Tollvane::Cents_Of(0.125), 12);  // 12.5 cents exactly
+    EXPECT_EQ(Tollvane::Cents_Of(0.125), 12); // 12.5 cents exactly
     EXPECT_EQ(Tollvane::Cents_Of(-0.125), -12);
-    EXPECT_EQ(Tollvane::Cents_Of(0.375), 38);  // 37.5 cents exactly
+    EXPECT_EQ(Tollvane::Cents_Of(0.375), 38); // 37.5 cents exactly
     EXPECT_EQ(Tollvane::Cents_Of(-0.375), -38);
     EXPECT_EQ(Tollvane::Cents_Of(0.01), 1);
     // whatever rounding mode the program left behind

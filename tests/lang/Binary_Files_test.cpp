@@ -26,7 +26,8 @@ std::string Failure_Of(const std::function<void()>& body) {
 }
 
 void Write_All(lang::Byte_File& file, const std::string& bytes) {
-    for (const char c : bytes) file.Write(static_cast<std::uint8_t>(c));
+    for (const char c : bytes)
+        file.Write(static_cast<std::uint8_t>(c));
 }
 
 TEST(Byte_File, replaces_the_file_only_when_closed) {
@@ -221,10 +222,10 @@ TEST(Block_File, open_failures) {
     struct Case {
         std::string name, failure;
     };
-    for (const Case& c : {Case{dir.File("missing"), "name_error"},
-                          Case{dir.File("plain/x"), "name_error"}, Case{"", "name_error"},
-                          Case{dir.File("sub"), "use_error"}, Case{dir.File("fifo"), "use_error"},
-                          Case{"/dev/zero", "use_error"}}) {
+    for (const Case& c :
+         {Case{dir.File("missing"), "name_error"}, Case{dir.File("plain/x"), "name_error"},
+          Case{"", "name_error"}, Case{dir.File("sub"), "use_error"},
+          Case{dir.File("fifo"), "use_error"}, Case{"/dev/zero", "use_error"}}) {
         SCOPED_TRACE(c.name);
         lang::Block_File file;
         EXPECT_EQ(Failure_Of([&] { file.Open(c.name); }), c.failure);

@@ -123,7 +123,8 @@ TEST(Float_Image, lays_out_fore_aft_and_exp) {
             << c.item << " Fore " << c.fore << " Aft " << c.aft << " Exp " << c.exp;
     }
     EXPECT_EQ(lang::Float_Image(DBL_MAX, 0, 2, 0), Largest_Whole + ".00");
-    EXPECT_EQ(lang::Float_Image(-DBL_MAX, 320, 0, 0), std::string(10, ' ') + "-" + Largest_Whole + ".0");
+    EXPECT_EQ(lang::Float_Image(-DBL_MAX, 320, 0, 0),
+              std::string(10, ' ') + "-" + Largest_Whole + ".0");
     // Every digit of the smallest double: 1074 places, 4.940656...E-324.
     const std::string tiny = lang::Float_Image(DBL_TRUE_MIN, 0, 1074, 0);
     EXPECT_EQ(tiny.substr(0, 326), "0." + std::string(323, '0') + "4");
@@ -153,7 +154,8 @@ TEST(Float_Image, writes_every_amount_of_whole_cents_exactly) {
         return (cents < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
     };
     std::vector<long long> amounts;
-    for (long long cents = -200'000; cents <= 200'000; ++cents) amounts.push_back(cents);
+    for (long long cents = -200'000; cents <= 200'000; ++cents)
+        amounts.push_back(cents);
     for (long long cents : {2'147'483'647LL, -2'147'483'648LL, 2'147'483'599LL, 99'999'999LL})
         amounts.push_back(cents);
     int wrong = 0;
@@ -175,8 +177,8 @@ std::string Printf(const char* format, int precision, double value) {
 
 // Whether the digits after the first kept ones are exactly 5000...: an exact half.
 bool Is_Half_Way(const std::string& exact, std::size_t kept_end) {
-    return exact[kept_end] == '5' &&
-           exact.find_first_not_of('0', kept_end + 1) == exact.find_first_not_of("0123456789", kept_end);
+    return exact[kept_end] == '5' && exact.find_first_not_of('0', kept_end + 1) ==
+                                         exact.find_first_not_of("0123456789", kept_end);
 }
 
 std::vector<double> Sample_Values() {
@@ -184,14 +186,17 @@ std::vector<double> Sample_Values() {
     std::vector<double> values;
     for (int i = 0; i < 3000; ++i) { // any finite double
         double value;
-        do value = std::bit_cast<double>(random());
+        do
+            value = std::bit_cast<double>(random());
         while (!std::isfinite(value));
         values.push_back(value);
     }
     std::uniform_real_distribution<double> moderate(-1.0e6, 1.0e6);
-    for (int i = 0; i < 3000; ++i) values.push_back(moderate(random));
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(moderate(random));
     std::uniform_int_distribution<int> thousandths(-100'000, 100'000);
-    for (int i = 0; i < 3000; ++i) values.push_back(thousandths(random) / 1000.0);
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(thousandths(random) / 1000.0);
     return values;
 }
 
@@ -230,8 +235,7 @@ TEST(Float_Image, seventeen_digits_read_back_to_the_same_double) {
         const std::string text = lang::Float_Image(value, 0, 16, 3);
         const auto back = lang::Real_Literal(text);
         ASSERT_TRUE(back.has_value()) << text;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(*back), std::bit_cast<std::uint64_t>(value))
-            << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(*back), std::bit_cast<std::uint64_t>(value)) << text;
     }
 }
 

@@ -75,7 +75,9 @@ struct Pipe {
     }
 };
 
-int Shown(Fault fault) { return static_cast<int>(fault); }
+int Shown(Fault fault) {
+    return static_cast<int>(fault);
+}
 
 // Runs the steps on one keyboard and checks each one's result, echo and fault.
 void Check_Steps(Keyboard& keyboard, const Pipe& echo, const std::vector<Step>& steps,
@@ -111,13 +113,20 @@ const Key_Case Cases[] = {
     {"capacity_1_takes_nothing", "x\r", {{1, "", "\a\r"}}},
     {"capacity_1_enter_alone", "\r", {{1, "", "\r"}}},
     {"capacity_2_takes_one", "ab\r", {{2, "a", "a\a\r"}}},
-    {"capacity_80_takes_79", std::string(81, 'q') + "\r",
+    {"capacity_80_takes_79",
+     std::string(81, 'q') + "\r",
      {{80, std::string(79, 'q'), std::string(79, 'q') + "\a\a\r"}}},
     {"blank_and_tilde_are_printable", " ~\r", {{80, " ~", " ~\r"}}},
     // Erasing.
     {"backspace_erases", "ab\bc\r", {{80, "ac", "ab\b \bc\r"}}},
-    {"delete_erases", "ab\x7f\x7f" "d\r", {{80, "d", "ab\b \b\b \bd\r"}}},
-    {"erase_with_nothing_stored_is_silent", "\b\x7f" "a\r", {{80, "a", "a\r"}}},
+    {"delete_erases",
+     "ab\x7f\x7f"
+     "d\r",
+     {{80, "d", "ab\b \b\b \bd\r"}}},
+    {"erase_with_nothing_stored_is_silent",
+     "\b\x7f"
+     "a\r",
+     {{80, "a", "a\r"}}},
     {"erase_after_the_bell_makes_room", "ab\bc\r", {{2, "c", "a\a\b \bc\r"}}},
     // What counts as one ENTER.
     {"cr_lf_is_one_enter", "a\r\nb\r", {{80, "a", "a\r"}, {80, "b", "b\r"}, End}},
@@ -128,13 +137,14 @@ const Key_Case Cases[] = {
     {"only_one_lf_is_swallowed", "\r\n\n", {{80, "", "\r"}, {80, "", "\r"}, End}},
     {"lf_after_a_key_is_an_enter", "a\rb\n", {{80, "a", "a\r"}, {80, "b", "b\r"}}},
     {"nul_not_after_cr_is_ignored", "\0a\r"s, {{80, "a", "a\r"}}},
-    {"cr_lf_across_key_and_line", "y\r\nz\r",
+    {"cr_lf_across_key_and_line",
+     "y\r\nz\r",
      {{One_Key, "y", "y"}, {One_Key, "\r", "\r"}, {80, "z", "z\r"}}},
     {"cr_lf_across_line_and_key", "\r\nz", {{80, "", "\r"}, {One_Key, "z", "z"}}},
     // Escape sequences.
-    {"cursor_keys_are_swallowed", "a\x1b[Ab\x1b[1;5Cc\x1bOPd\x1bOA\r",
-     {{80, "abcd", "abcd\r"}}},
-    {"enter_inside_a_sequence_still_ends_the_line", "a\x1b[1\rb\r",
+    {"cursor_keys_are_swallowed", "a\x1b[Ab\x1b[1;5Cc\x1bOPd\x1bOA\r", {{80, "abcd", "abcd\r"}}},
+    {"enter_inside_a_sequence_still_ends_the_line",
+     "a\x1b[1\rb\r",
      {{80, "a", "a\r"}, {80, "b", "b\r"}}},
     {"lone_escape_leaves_the_next_key", "\x1bxy\r", {{80, "xy", "xy\r"}}},
     {"escape_then_enter", "a\x1b\r", {{80, "a", "a\r"}}},
@@ -142,7 +152,10 @@ const Key_Case Cases[] = {
     {"escape_in_one_key_mode", "\x1b[A\x1bOBq", {{One_Key, "q", "q"}}},
     {"escape_at_the_end", "a\x1b[", {{80, "", "a", Fault::End}}},
     // Other bytes.
-    {"control_and_8_bit_bytes_are_ignored", "a\x01\t\x1a\x80\xc4\xfe" "b\r", {{80, "ab", "ab\r"}}},
+    {"control_and_8_bit_bytes_are_ignored",
+     "a\x01\t\x1a\x80\xc4\xfe"
+     "b\r",
+     {{80, "ab", "ab\r"}}},
     {"8_bit_bytes_get_no_bell_when_full", "ab\xe9\r", {{2, "a", "a\a\r"}}},
     {"one_key_skips_what_is_not_a_key", "\x01\x80\b\x7fz", {{One_Key, "z", "z"}}},
     {"one_key_enter_as_lf", "\n", {{One_Key, "\r", "\r"}}},
@@ -153,32 +166,37 @@ const Key_Case Cases[] = {
     {"end_at_one_key", "", {{One_Key, "", "", Fault::End}}},
     // Telnet commands.
     {"iac_will_linemode", IAC + WILL + "\x22" + "y\r", {{80, "y", "y\r"}}},
-    {"every_option_verb", IAC + WILL + " " + IAC + WONT + "!" + IAC + DO + "&" + IAC + DONT +
-                              "'" + "ok\r",
+    {"every_option_verb",
+     IAC + WILL + " " + IAC + WONT + "!" + IAC + DO + "&" + IAC + DONT + "'" + "ok\r",
      {{80, "ok", "ok\r"}}},
-    {"subnegotiation_with_printable_bytes", IAC + SB + "\x18\x00xterm-256"s + IAC + SE +
-                                                "y\r",
+    {"subnegotiation_with_printable_bytes",
+     IAC + SB + "\x18\x00xterm-256"s + IAC + SE + "y\r",
      {{80, "y", "y\r"}}},
     {"subnegotiation_with_iac_iac_inside",
      IAC + SB + "\x1f\x00"s + IAC + IAC + "\x00\x18"s + IAC + SE + "n\r",
      {{80, "n", "n\r"}}},
-    {"subnegotiation_with_enter_inside", IAC + SB + "\x27" + "\r\n" + IAC + SE + "k\r",
+    {"subnegotiation_with_enter_inside",
+     IAC + SB + "\x27" + "\r\n" + IAC + SE + "k\r",
      {{80, "k", "k\r"}}},
-    {"other_commands", "a" + IAC + "\xf1" + "b" + IAC + "\xf6" + IAC + "\xf9" + "c\r",
+    {"other_commands",
+     "a" + IAC + "\xf1" + "b" + IAC + "\xf6" + IAC + "\xf9" + "c\r",
      {{80, "abc", "abc\r"}}},
     {"iac_iac_is_an_ignored_byte", "a" + IAC + IAC + "b\r", {{80, "ab", "ab\r"}}},
     {"iac_iac_gets_no_bell_when_full", "a" + IAC + IAC + "\r", {{2, "a", "a\r"}}},
-    {"command_in_the_middle_of_an_answer", "y" + IAC + WILL + "\x22" + "\r",
-     {{2, "y", "y\r"}}},
-    {"command_between_cr_and_lf", "y\r" + IAC + DO + "\x01" + "\nz\r",
+    {"command_in_the_middle_of_an_answer", "y" + IAC + WILL + "\x22" + "\r", {{2, "y", "y\r"}}},
+    {"command_between_cr_and_lf",
+     "y\r" + IAC + DO + "\x01" + "\nz\r",
      {{80, "y", "y\r"}, {80, "z", "z\r"}}},
-    {"command_inside_a_cursor_key", "\x1b" + IAC + WILL + "\x01" + "[" + IAC + "\xf1" + "Aq\r",
+    {"command_inside_a_cursor_key",
+     "\x1b" + IAC + WILL + "\x01" + "[" + IAC + "\xf1" + "Aq\r",
      {{80, "q", "q\r"}}},
     {"command_in_one_key_mode", IAC + WILL + "\x22" + "y", {{One_Key, "y", "y"}}},
     {"end_inside_a_command", "y" + IAC + SB + "\x18", {{80, "", "y", Fault::End}}},
 };
 
-void PrintTo(const Key_Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Key_Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Key_Rules : public ::testing::TestWithParam<Key_Case> {};
 
@@ -211,7 +229,9 @@ const Split_Case Splits[] = {
     {"inside_a_cursor_key", "a\x1b[1;", "5Db\r", "ab"},
 };
 
-void PrintTo(const Split_Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Split_Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Split_Reads : public ::testing::TestWithParam<Split_Case> {};
 

@@ -28,7 +28,9 @@ using test_support::Temp_Dir;
 
 using Clock = std::chrono::steady_clock;
 
-int Shown(Fault fault) { return static_cast<int>(fault); }
+int Shown(Fault fault) {
+    return static_cast<int>(fault);
+}
 
 // A pseudo-terminal with the kernel's default settings, both ends ours.
 struct Pty {
@@ -72,7 +74,9 @@ struct Pty {
     }
 };
 
-termios Default_Settings() { return Pty().Settings(); }
+termios Default_Settings() {
+    return Pty().Settings();
+}
 
 TEST(Terminal_Mode, a_read_runs_in_key_mode_and_gives_the_settings_back_exactly) {
     Pty pty;
@@ -158,11 +162,14 @@ std::string User_Record(std::int32_t balance) {
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
     return count;
 }
 
-bool Gone(int pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+bool Gone(int pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
 
 class Gate_On_A_Terminal : public ::testing::Test {
   protected:

@@ -15,8 +15,8 @@
 #include <pty.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +37,8 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
     storage.push_back(program);
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& s : storage) argv.push_back(s.data());
+    for (auto& s : storage)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
     return argv;
 }
@@ -74,7 +75,8 @@ void Default_Signals() {
 } // namespace
 
 Temp_Dir::Temp_Dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tollvane-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tollvane-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
@@ -91,7 +93,9 @@ Temp_Dir::~Temp_Dir() {
 void Temp_Dir::Write(const std::string& name, const std::string& bytes) const {
     Write_File(File(name), bytes);
 }
-std::string Temp_Dir::Read(const std::string& name) const { return Read_File(File(name)); }
+std::string Temp_Dir::Read(const std::string& name) const {
+    return Read_File(File(name));
+}
 bool Temp_Dir::Exists(const std::string& name) const {
     return std::filesystem::exists(File(name));
 }
@@ -105,9 +109,11 @@ std::vector<std::string> Temp_Dir::Names() const {
 
 std::string User_Record_Bytes(std::uint32_t balance_bits) {
     std::string bytes(733, '\0');
-    const std::string name = "\x05" "ALICEold-chars";
+    const std::string name = "\x05"
+                             "ALICEold-chars";
     bytes.replace(4, name.size(), name);
-    for (std::size_t i = 679; i < 733; ++i) bytes[i] = static_cast<char>(i * 7);
+    for (std::size_t i = 679; i < 733; ++i)
+        bytes[i] = static_cast<char>(i * 7);
     for (std::size_t k = 0; k < 4; ++k)
         bytes[Balance_Offset + k] = static_cast<char>((balance_bits >> (8 * k)) & 0xFF);
     return bytes;
@@ -153,13 +159,15 @@ Run_Result Run_Program(const std::string& program, const std::vector<std::string
     // Feed input and read output together, so neither side can block the other.
     std::signal(SIGPIPE, SIG_IGN);
     std::size_t fed = 0;
-    if (input.empty()) ::close(in_pipe[1]), in_pipe[1] = -1;
-    else ::fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+    if (input.empty())
+        ::close(in_pipe[1]), in_pipe[1] = -1;
+    else
+        ::fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
     Run_Result result;
     bool out_open = true, err_open = true;
     while (out_open || err_open) {
-        pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0},
-                         {in_pipe[1], POLLOUT, 0}};
+        pollfd fds[3] = {
+            {out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_pipe[1], POLLOUT, 0}};
         if (!out_open) fds[0].fd = -1;
         if (!err_open) fds[1].fd = -1;
         const double left = timeout - Since(start);
@@ -169,8 +177,10 @@ Run_Result Run_Program(const std::string& program, const std::vector<std::string
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0) (i == 0 ? out_open : err_open) = false;
-            else (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+            if (n <= 0)
+                (i == 0 ? out_open : err_open) = false;
+            else
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
         }
         if (in_pipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t n = ::write(in_pipe[1], input.data() + fed, input.size() - fed);
@@ -349,10 +359,14 @@ std::string With_Console(const std::string& input, const std::function<void()>& 
 std::string Escaped(const std::string& bytes) {
     std::string shown;
     for (unsigned char c : bytes) {
-        if (c == '\n') shown += "\\n";
-        else if (c == '\r') shown += "\\r";
-        else if (c == '\\') shown += "\\\\";
-        else if (c >= 32 && c < 127) shown += static_cast<char>(c);
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c == '\\')
+            shown += "\\\\";
+        else if (c >= 32 && c < 127)
+            shown += static_cast<char>(c);
         else {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", c);

@@ -40,9 +40,9 @@ void Write_File(const std::string& path, const std::string& bytes);
 struct Run_Result {
     std::string out;
     std::string err;
-    int status = -1;     // exit status, or -1 when a signal ended it
-    int signal = 0;      // the signal that ended it, if any
-    double seconds = 0;  // wall time
+    int status = -1;    // exit status, or -1 when a signal ended it
+    int signal = 0;     // the signal that ended it, if any
+    double seconds = 0; // wall time
     bool timed_out = false;
 };
 
