@@ -16,12 +16,18 @@ for preset in "${presets[@]}"; do
     ctest --preset "$preset" -j "$(nproc)"
 
   # As root, file permissions stop nothing, so the tests that need them skip. Run those once
-  # more as an unprivileged user, where the host allows it.
-  tests="build/$preset/tests/morvel_tests"
-  if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null &&
-     setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$tests"; then
-    echo "=== $preset: permission tests as an unprivileged user ==="
-    setpriv --reuid=65534 --regid=65534 --clear-groups "$tests" \
-      --gtest_filter='*unreadable*:*without_write_permission*:*read_only*'
+  # more as an unprivileged user, where the host allows it: from a copy of the test program in
+  # a directory of its own, since the checkout's path may be closed to that user.
+  if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    spot=$(mktemp -d)
+    cp "build/$preset/tests/morvel_tests" "$spot/"
+    chmod 755 "$spot"
+    if (cd "$spot" && "${as_nobody[@]}" test -x ./morvel_tests); then
+      echo "=== $preset: permission tests as an unprivileged user ==="
+      (cd "$spot" && TMPDIR=/tmp "${as_nobody[@]}" ./morvel_tests \
+        --gtest_filter='*unreadable*:*without_write_permission*:*read_only*')
+    fi
+    rm -rf "$spot"
   fi
 done
