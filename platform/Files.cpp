@@ -30,21 +30,22 @@ Fault Fault_Of(int error_number) {
     }
 }
 
-Fault Open_Input(const std::string& name, int& fd) {
+namespace {
+
+// Opens a file that must be a plain file, without blocking while opening: a FIFO would
+// otherwise wait for a writer, and its reads for bytes that never come. Blocking is back on
+// once the file is known to be plain. info receives what the open file is.
+Fault Open_Plain(const std::string& name, int flags, int& fd, struct stat& info) {
     fd = -1;
-    if (name.empty()) return Fault::Name;
-    // Not blocking while opening: a FIFO would otherwise wait for a writer, and its reads for
-    // bytes that never come. Only a plain file is a record file.
-    const int opened = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int opened = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0) return Fault_Of(errno);
-    struct stat info {};
     Fault fault = Fault::None;
     if (::fstat(opened, &info) != 0)
         fault = Fault::Device;
     else if (!S_ISREG(info.st_mode))
         fault = Fault::Use; // a directory, a FIFO, a device
-    else if (const int flags = ::fcntl(opened, F_GETFL);
-             flags < 0 || ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    else if (const int now = ::fcntl(opened, F_GETFL);
+             now < 0 || ::fcntl(opened, F_SETFL, now & ~O_NONBLOCK) != 0)
         fault = Fault::Device;
     if (fault != Fault::None) {
         ::close(opened);
@@ -52,6 +53,15 @@ Fault Open_Input(const std::string& name, int& fd) {
     }
     fd = opened;
     return Fault::None;
+}
+
+} // namespace
+
+Fault Open_Input(const std::string& name, int& fd) {
+    fd = -1;
+    if (name.empty()) return Fault::Name;
+    struct stat info {};
+    return Open_Plain(name, O_RDONLY, fd, info); // only a plain file is a record file
 }
 
 Fault Create_Output(const std::string& name, int& fd) {
@@ -150,22 +160,16 @@ bool Take_Identity(int fd, const struct stat& old) {
 }
 
 // Opens the target itself for the rewrite in place. It must still be the plain file that was
-// examined; not blocking, so that one swapped for a FIFO meanwhile cannot hold us.
+// examined, not one swapped in meanwhile.
 Fault Begin_In_Place(const std::string& target, const struct stat& old, Replacement& replacement) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return Fault_Of(errno);
+    int fd = -1;
     struct stat now {};
-    Fault fault = Fault::None;
-    if (::fstat(fd, &now) != 0)
-        fault = Fault::Device;
-    else if (!S_ISREG(now.st_mode) || now.st_dev != old.st_dev || now.st_ino != old.st_ino)
-        fault = Fault::Use;
-    else if (const int flags = ::fcntl(fd, F_GETFL);
-             flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        fault = Fault::Device;
-    if (fault != Fault::None) {
-        ::close(fd);
+    if (const Fault fault = Open_Plain(target, O_WRONLY | O_NOFOLLOW, fd, now);
+        fault != Fault::None)
         return fault;
+    if (now.st_dev != old.st_dev || now.st_ino != old.st_ino) {
+        ::close(fd);
+        return Fault::Use;
     }
     replacement.fd = fd;
     replacement.in_place = true;
