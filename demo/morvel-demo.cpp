@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bbsfiles/WC_Type.hpp"
+#include "console/ConsMV.hpp"
 #include "console/ConsMVD.hpp"
 #include "kit/Morvel.hpp"
 #include "lang/Report.hpp"
@@ -13,6 +14,7 @@
 namespace {
 
 const std::map<std::string, std::function<void()>, std::less<>> Demonstrations = {
+    {"ConsMV", ConsMV::Demonstrate},
     {"ConsMVD", ConsMVD::Demonstrate},
     {"WC_Type", WC_Type::Demonstrate},
 };

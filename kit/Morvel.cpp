@@ -1,6 +1,7 @@
 #include "kit/Morvel.hpp"
 
 #include "bbsfiles/WC_Type.hpp"
+#include "console/ConsMV.hpp"
 #include "console/ConsMVD.hpp"
 #include "console/FloaMVD.hpp"
 #include "console/TextMVD.hpp"
@@ -9,6 +10,9 @@ namespace Morvel {
 
 void Start_Units() {
     WC_Type::Start();
+    // ConsMV's constants and the rest of it at once: starting it reads and writes nothing, so
+    // no unit between the two places could tell.
+    ConsMV::Start();
     TextMVD::Start();
     FloaMVD::Start();
     ConsMVD::Start();

@@ -4,6 +4,7 @@
 
 #include "lang/Failures.hpp"
 #include "platform/Files.hpp"
+#include "platform/Keyboard.hpp"
 
 namespace lang {
 namespace {
@@ -92,6 +93,32 @@ void Text_File::Flush() {
     const platform::Fault fault = platform::Write_All(fd_, buffer_);
     buffer_.clear();
     Check(fault);
+}
+
+namespace {
+
+platform::Keyboard& Standard_Input() {
+    Flush_Standard_Output();
+    return platform::Standard_Keyboard();
+}
+
+} // namespace
+
+std::string Get_Standard_Line(std::size_t room) {
+    std::string text;
+    bool ended = false;
+    Check(Standard_Input().Read_Text(text, room, ended), "standard input");
+    return text;
+}
+
+char Get_Standard_Char(bool& line_end) {
+    char item = 0;
+    Check(Standard_Input().Read_Text_Char(item, line_end), "standard input");
+    return item;
+}
+
+void Give_Back_Standard_Char() {
+    platform::Standard_Keyboard().Give_Back_Text();
 }
 
 } // namespace lang

@@ -53,4 +53,17 @@ inline void Flush_Standard_Output() {
     Standard_Output().Flush();
 }
 
+// Standard input as a text file. It reads the one keyboard that the direct console reads too,
+// so the two never lose or reorder each other's bytes; standard output is flushed first, so a
+// prompt is on the screen while the read waits. Ctrl-Z is skipped; CR, LF, CR LF and CR NUL each
+// end one line. The end of the input raises end_error.
+
+// Up to room characters of the current line. A line that ends first has its line end consumed;
+// when room characters have been taken, the rest of the line and its end stay for the next read.
+std::string Get_Standard_Line(std::size_t room);
+// One character of the current line, or its line end (line_end true, '\n' returned).
+char Get_Standard_Char(bool& line_end);
+// Gives the character or line end just read by Get_Standard_Char back to the input.
+void Give_Back_Standard_Char();
+
 } // namespace lang

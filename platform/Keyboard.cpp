@@ -11,7 +11,7 @@
 namespace platform {
 namespace {
 
-constexpr unsigned char NUL = 0, BS = 8, LF = 10, CR = 13, ESC = 27, DEL = 127;
+constexpr unsigned char NUL = 0, BS = 8, LF = 10, CR = 13, SUB = 26, ESC = 27, DEL = 127;
 constexpr unsigned char IAC = 255, SB = 250, SE = 240, WILL = 251;
 
 // What the signal handlers need. Written only outside them, with a fence before the flag, so a
@@ -273,6 +273,53 @@ Fault Keyboard::Read_Key(char& key) {
             return Echo(std::string_view(&key, 1));
         }
     }
+}
+
+Fault Keyboard::Read_Text_Char(char& item, bool& line_end) {
+    for (;;) {
+        unsigned char byte = 0;
+        if (has_pending_) {
+            byte = pending_;
+            has_pending_ = false;
+        } else if (const Fault fault = Next_Data(byte); fault != Fault::None) {
+            return fault;
+        }
+        if (after_cr_) {
+            after_cr_ = false;
+            if (byte == LF || byte == NUL) continue;
+        }
+        if (byte == SUB) continue; // Ctrl-Z: the old end-of-file mark, never a character
+        last_text_ = byte; // given back as the very byte, a CR ends its line once more
+        line_end = byte == CR || byte == LF;
+        if (line_end) {
+            after_cr_ = byte == CR;
+            item = '\n';
+        } else {
+            item = static_cast<char>(byte);
+        }
+        return Fault::None;
+    }
+}
+
+Fault Keyboard::Read_Text(std::string& text, std::size_t room, bool& ended) {
+    text.clear();
+    ended = false;
+    while (text.size() < room) {
+        char item = 0;
+        bool line_end = false;
+        const Fault fault = Read_Text_Char(item, line_end);
+        if (fault == Fault::End && !text.empty()) {
+            ended = true; // a last line without its line end is still a line
+            return Fault::None;
+        }
+        if (fault != Fault::None) return fault;
+        if (line_end) {
+            ended = true;
+            return Fault::None;
+        }
+        text.push_back(item);
+    }
+    return Fault::None;
 }
 
 } // namespace platform

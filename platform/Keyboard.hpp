@@ -28,6 +28,22 @@ class Keyboard {
     // One key with echo: a printable character, or CR for ENTER. Everything else is ignored.
     Fault Read_Key(char& key);
 
+    // Standard input read as a text file, in whatever mode the terminal is in (it echoes and
+    // edits itself when cooked). Every byte but the line ends and Ctrl-Z (skipped) is a
+    // character. CR, LF, CR LF and CR NUL each end one line: a line ends at its CR, and an LF or
+    // NUL that follows is dropped by the next read of either kind.
+
+    // One character of the current line, or its line end (line_end true, the end consumed).
+    Fault Read_Text_Char(char& item, bool& line_end);
+    // Gives back the character or line end that Read_Text_Char has just read, for the next read
+    // of either kind; only that one, and only before any other read.
+    void Give_Back_Text() { Keep(last_text_); }
+    // Up to room characters of the current line into text. When the line ends first its end is
+    // consumed and ended is true; when room characters have been taken the read stops there,
+    // leaving the rest of the line and its end for the next read. Input that ends inside a line
+    // ends that line; the next read gets Fault::End.
+    Fault Read_Text(std::string& text, std::size_t room, bool& ended);
+
   private:
     Fault Next_Byte(unsigned char& byte); // raw byte from the descriptor
     Fault Next_Data(unsigned char& byte); // byte with telnet commands removed
@@ -43,7 +59,8 @@ class Keyboard {
     int echo_fd_;
     bool after_cr_ = false; // the last ENTER was a CR: a following LF or NUL is part of it
     bool has_pending_ = false;
-    unsigned char pending_ = 0; // a byte read after ESC that belongs to no sequence
+    unsigned char pending_ = 0; // a byte read after ESC that belongs to no sequence, or given back
+    unsigned char last_text_ = 0; // the byte behind the last Read_Text_Char, for Give_Back_Text
 };
 
 // The keyboard of standard input, echoing to standard output.

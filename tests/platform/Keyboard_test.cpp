@@ -380,3 +380,125 @@ TEST(Keyboard_Hang_Up, a_closed_socket_ends_the_input_in_every_form) {
 }
 
 } // namespace
+
+// Standard input read as text, sharing its byte source and after-CR state with the key reads.
+namespace {
+
+constexpr int Key_Line = -1; // a text step that is an edited key line of capacity 80 instead
+
+struct Text_Step {
+    int room;           // characters of the line to take, or Key_Line
+    std::string text;   // what the step got
+    bool ended = false; // the line's end was consumed
+    Fault fault = Fault::None;
+};
+
+struct Text_Case {
+    const char* name;
+    std::string input; // all of it, then the end of input
+    std::vector<Text_Step> steps;
+};
+
+const Text_Case Text_Cases[] = {
+    {"each_line_end_ends_one_line",
+     "a\rb\nc\r\nd\r"s + '\0' + "e\r",
+     {{80, "a", true}, {80, "b", true}, {80, "c", true}, {80, "d", true}, {80, "e", true}}},
+    {"empty_lines", "\r\n\n\r", {{80, "", true}, {80, "", true}, {80, "", true}}},
+    {"ctrl_z_is_skipped", "a\x1a" "b\x1a\n", {{80, "ab", true}}},
+    {"other_bytes_are_characters", "\x1b[A\t\x7f\x80!\n", {{80, "\x1b[A\t\x7f\x80!", true}}},
+    {"a_full_buffer_leaves_the_rest_and_the_line_end",
+     "abcdef\r\n",
+     {{3, "abc"}, {3, "def"}, {3, "", true}, {3, "", false, Fault::End}}},
+    {"a_line_one_shorter_than_the_buffer_takes_its_end", "ab\r\nz\n", {{3, "ab", true}, {3, "z", true}}},
+    {"telnet_commands_are_dropped",
+     "a" + IAC + WILL + "\x01" + "b" + IAC + IAC + "\r" + IAC + DO + "\x03" + "\n" + "c\n",
+     {{80, "ab\xff", true}, {80, "c", true}}},
+    {"a_last_line_without_its_end", "tail", {{80, "tail", true}, {80, "", false, Fault::End}}},
+    {"end_of_input_at_once", "", {{80, "", false, Fault::End}, {80, "", false, Fault::End}}},
+    {"a_key_line_then_text_drops_the_lf_of_its_enter",
+     "y\r\nz\r\n\r",
+     {{Key_Line, "y"}, {80, "z", true}, {Key_Line, ""}}},
+    {"text_then_a_key_line_drops_the_nul_of_its_enter",
+     "a\r"s + '\0' + "b\r",
+     {{80, "a", true}, {Key_Line, "b"}}},
+};
+
+void PrintTo(const Text_Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Text_Reads : public ::testing::TestWithParam<Text_Case> {};
+
+TEST_P(Text_Reads, lines_their_ends_and_what_the_next_read_gets) {
+    const Text_Case& c = GetParam();
+    Pipe input, echo;
+    input.Write(c.input);
+    input.Close_Write();
+    Keyboard keyboard(input.read_end, echo.write_end);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const Text_Step& step = c.steps[i];
+        const std::string where = std::string(c.name) + ", step " + std::to_string(i + 1);
+        std::string text = "junk";
+        bool ended = !step.ended;
+        Fault fault;
+        if (step.room == Key_Line) {
+            fault = keyboard.Read_Line(text, 80);
+            ended = step.ended;
+        } else {
+            fault = keyboard.Read_Text(text, static_cast<std::size_t>(step.room), ended);
+        }
+        EXPECT_EQ(Shown(fault), Shown(step.fault)) << where;
+        if (step.fault != Fault::None) continue;
+        EXPECT_EQ(Escaped(text), Escaped(step.text)) << where;
+        EXPECT_EQ(ended, step.ended) << where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Standard_Input, Text_Reads, ::testing::ValuesIn(Text_Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Text_Reads_Echo, text_reads_echo_nothing) {
+    Pipe input, echo;
+    input.Write("abc\r\n");
+    input.Close_Write();
+    Keyboard keyboard(input.read_end, echo.write_end);
+    std::string text;
+    bool ended = false;
+    ASSERT_EQ(Shown(keyboard.Read_Text(text, 80, ended)), Shown(Fault::None));
+    EXPECT_EQ(echo.Drain(), ""); // a cooked terminal echoes for itself
+}
+
+TEST(Text_Reads_Give_Back, the_byte_given_back_is_read_again_by_either_kind) {
+    struct Case {
+        const char* name;
+        std::string input;
+        int reads_before; // characters read before the one given back
+        std::string then_text; // a text read of 80 after the give-back
+        std::string next_text; // and the text read after that
+    };
+    const Case cases[] = {
+        {"a_character", "ab\n\n", 2, "b", ""},
+        {"a_cr_ends_its_line_again_and_its_lf_is_dropped_once", "a\r\nb\n", 2, "", "b"},
+        {"a_lone_lf", "a\nb\n", 2, "", "b"},
+        {"a_character_after_a_cr_lf", "\r\nx\n\n", 2, "x", ""},
+    };
+    for (const auto& c : cases) {
+        Pipe input, echo;
+        input.Write(c.input);
+        input.Close_Write();
+        Keyboard keyboard(input.read_end, echo.write_end);
+        char item = 0;
+        bool line_end = false;
+        for (int i = 0; i < c.reads_before; ++i)
+            ASSERT_EQ(Shown(keyboard.Read_Text_Char(item, line_end)), Shown(Fault::None)) << c.name;
+        keyboard.Give_Back_Text();
+        std::string text;
+        bool ended = false;
+        ASSERT_EQ(Shown(keyboard.Read_Text(text, 80, ended)), Shown(Fault::None)) << c.name;
+        EXPECT_EQ(Escaped(text), Escaped(c.then_text)) << c.name;
+        ASSERT_EQ(Shown(keyboard.Read_Text(text, 80, ended)), Shown(Fault::None)) << c.name;
+        EXPECT_EQ(Escaped(text), Escaped(c.next_text)) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#include "lang/Images.hpp"
+
+#include "lang/Integers.hpp"
+
+namespace lang {
+namespace {
+
+// The magnitude as unsigned, so the most negative value has one too.
+unsigned long long Magnitude(long long value) {
+    return value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                     : static_cast<unsigned long long>(value);
+}
+
+std::string Digits(unsigned long long magnitude, unsigned base) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), "0123456789ABCDEF"[magnitude % base]);
+        magnitude /= base;
+    } while (magnitude != 0);
+    return digits;
+}
+
+} // namespace
+
+std::string Integer_Image(long long value) {
+    return (value < 0 ? "-" : " ") + Digits(Magnitude(value), 10);
+}
+
+std::string Integer_Text(long long value, int base) {
+    Range_Check(base, 2, 16);
+    const std::string sign = value < 0 ? "-" : "";
+    const std::string digits = Digits(Magnitude(value), static_cast<unsigned>(base));
+    if (base == 10) return sign + digits;
+    return sign + std::to_string(base) + "#" + digits + "#";
+}
+
+std::string Right_Justified(const std::string& text, int width) {
+    const auto length = static_cast<long long>(text.size());
+    if (width <= length) return text;
+    return std::string(static_cast<std::size_t>(width - length), ' ') + text;
+}
+
+} // namespace lang
