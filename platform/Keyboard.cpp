@@ -289,7 +289,7 @@ Fault Keyboard::Read_Text_Char(char& item, bool& line_end) {
             if (byte == LF || byte == NUL) continue;
         }
         if (byte == SUB) continue; // Ctrl-Z: the old end-of-file mark, never a character
-        last_text_ = byte; // given back as the very byte, a CR ends its line once more
+        last_text_ = byte;         // given back as the very byte, a CR ends its line once more
         line_end = byte == CR || byte == LF;
         if (line_end) {
             after_cr_ = byte == CR;

@@ -72,8 +72,8 @@ TEST_F(Standard_Console, ask_yes_no_dialogues) {
         {"n\r\n", true, false, "Pay? (Y/N) [Y]: ", End_Of_Input},
         {"F\r\n", true, false, "Pay? (Y/N) [Y]: ", End_Of_Input},
         {"f\r\n", true, false, "Pay? (Y/N) [Y]: ", End_Of_Input},
-        {"x\r\ny\r\n", false, true, "Pay? (Y/N) [N]: Please enter 'Y' or 'N'.\r\nPay? (Y/N) [N]: ",
-         End_Of_Input},
+        {"x\r\ny\r\n", false, true,
+         "Pay? (Y/N) [N]: Please enter 'Y' or 'N'.\r\nPay? (Y/N) [N]: ", End_Of_Input},
         {"x\r\n?\r\n \r\nn\r\n", true, false,
          "Pay? (Y/N) [Y]: Please enter 'Y' or 'N'.\r\n"
          "Pay? (Y/N) [Y]: Please enter 'Y' or 'N'.\r\n"
@@ -88,7 +88,8 @@ TEST_F(Standard_Console, ask_yes_no_dialogues) {
     };
     for (const auto& c : cases) {
         bool answer = !c.answer;
-        const auto d = Dialogue_Of(c.input, [&] { ConsMV::Ask_Yes_No(answer, "Pay? ", c.default_answer); });
+        const auto d =
+            Dialogue_Of(c.input, [&] { ConsMV::Ask_Yes_No(answer, "Pay? ", c.default_answer); });
         EXPECT_EQ(answer, c.answer) << Escaped(c.input);
         EXPECT_EQ(Escaped(d.out), Escaped(c.out)) << Escaped(c.input);
         EXPECT_EQ(Escaped(d.next), Escaped(c.next)) << Escaped(c.input);
@@ -115,14 +116,15 @@ TEST_F(Standard_Console, ask_string_dialogues) {
         {"abcdefghijklmno\r\n", twelve, "abcdefghijkl", "File [DEFAULT.NAME]:  ", "no"},
         {"\r\n", "", std::string(12, '\0'), "File ", End_Of_Input},
         {"x\n", "", "x" + std::string(11, '\0'), "File ", End_Of_Input},
-        {"\r\n", "a-default-too-long", "a-default-to", "File [a-default-too-long]:  ",
-         End_Of_Input},
+        {"\r\n", "a-default-too-long", "a-default-to",
+         "File [a-default-too-long]:  ", End_Of_Input},
         // every byte but a line end or Ctrl-Z is taken as typed
         {"a\x1a\tb\r\n", "", "a\tb" + std::string(9, '\0'), "File ", End_Of_Input},
     };
     for (const auto& c : cases) {
         lang::Text item(1, 12, '#');
-        const auto d = Dialogue_Of(c.input, [&] { ConsMV::Ask_String(item, "File ", c.default_text); });
+        const auto d =
+            Dialogue_Of(c.input, [&] { ConsMV::Ask_String(item, "File ", c.default_text); });
         EXPECT_EQ(Escaped(item.Str()), Escaped(c.item)) << Escaped(c.input);
         EXPECT_EQ(Escaped(d.out), Escaped(c.out)) << Escaped(c.input);
         EXPECT_EQ(Escaped(d.next), Escaped(c.next)) << Escaped(c.input);
@@ -165,13 +167,15 @@ TEST_F(Standard_Console, pause_and_skip_line_leave_what_they_do_not_take) {
 
 TEST_F(Standard_Console, end_of_input_at_every_question_keeps_the_out_parameter) {
     bool answer = true;
-    EXPECT_THROW(Dialogue_Of("", [&] { ConsMV::Ask_Yes_No(answer, "Pay? ", false); }), lang::End_Error);
+    EXPECT_THROW(Dialogue_Of("", [&] { ConsMV::Ask_Yes_No(answer, "Pay? ", false); }),
+                 lang::End_Error);
     EXPECT_TRUE(answer);
     EXPECT_THROW(Dialogue_Of("x\r\n", [&] { ConsMV::Ask_Yes_No(answer, "Pay? ", false); }),
                  lang::End_Error);
     EXPECT_TRUE(answer);
     lang::Text item(1, 4, '#');
-    EXPECT_THROW(Dialogue_Of("\x1a", [&] { ConsMV::Ask_String(item, "Name ", "abc"); }), lang::End_Error);
+    EXPECT_THROW(Dialogue_Of("\x1a", [&] { ConsMV::Ask_String(item, "Name ", "abc"); }),
+                 lang::End_Error);
     EXPECT_EQ(item.Str(), "####");
     EXPECT_THROW(Dialogue_Of("", [] { ConsMV::Pause("Wait"); }), lang::End_Error);
     EXPECT_THROW(Dialogue_Of("", [] { ConsMV::Skip_Line(); }), lang::End_Error);

@@ -14,8 +14,9 @@ TEST(Integer_Image, a_sign_place_then_the_digits) {
         const char* image;
     };
     const Case cases[] = {
-        {0, " 0"},       {42, " 42"},         {-7, "-7"},
-        {32767, " 32767"}, {-32768, "-32768"}, {std::numeric_limits<long long>::min(), "-9223372036854775808"},
+        {0, " 0"},          {42, " 42"},
+        {-7, "-7"},         {32767, " 32767"},
+        {-32768, "-32768"}, {std::numeric_limits<long long>::min(), "-9223372036854775808"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(lang::Integer_Image(c.value), c.image) << c.value;

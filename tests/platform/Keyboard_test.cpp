@@ -404,12 +404,17 @@ const Text_Case Text_Cases[] = {
      "a\rb\nc\r\nd\r"s + '\0' + "e\r",
      {{80, "a", true}, {80, "b", true}, {80, "c", true}, {80, "d", true}, {80, "e", true}}},
     {"empty_lines", "\r\n\n\r", {{80, "", true}, {80, "", true}, {80, "", true}}},
-    {"ctrl_z_is_skipped", "a\x1a" "b\x1a\n", {{80, "ab", true}}},
+    {"ctrl_z_is_skipped",
+     "a\x1a"
+     "b\x1a\n",
+     {{80, "ab", true}}},
     {"other_bytes_are_characters", "\x1b[A\t\x7f\x80!\n", {{80, "\x1b[A\t\x7f\x80!", true}}},
     {"a_full_buffer_leaves_the_rest_and_the_line_end",
      "abcdef\r\n",
      {{3, "abc"}, {3, "def"}, {3, "", true}, {3, "", false, Fault::End}}},
-    {"a_line_one_shorter_than_the_buffer_takes_its_end", "ab\r\nz\n", {{3, "ab", true}, {3, "z", true}}},
+    {"a_line_one_shorter_than_the_buffer_takes_its_end",
+     "ab\r\nz\n",
+     {{3, "ab", true}, {3, "z", true}}},
     {"telnet_commands_are_dropped",
      "a" + IAC + WILL + "\x01" + "b" + IAC + IAC + "\r" + IAC + DO + "\x03" + "\n" + "c\n",
      {{80, "ab\xff", true}, {80, "c", true}}},
@@ -472,7 +477,7 @@ TEST(Text_Reads_Give_Back, the_byte_given_back_is_read_again_by_either_kind) {
     struct Case {
         const char* name;
         std::string input;
-        int reads_before; // characters read before the one given back
+        int reads_before;      // characters read before the one given back
         std::string then_text; // a text read of 80 after the give-back
         std::string next_text; // and the text read after that
     };
