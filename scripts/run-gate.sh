@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 log=$(mktemp)
-if ! { cmake --preset default && cmake --build --preset default --target tollvane user-record; } >"$log" 2>&1; then
+if ! { cmake --preset default && cmake --build --preset default --target tollvane tollvane-record; } >"$log" 2>&1; then
   cat "$log"
   echo "The build failed; see above." >&2
   exit 1
@@ -17,8 +17,8 @@ bin=build/default
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tollvane-run-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-"$bin/user-record" make "$scratch/UserRec.Bin" 500
-echo "Sample record made: $("$bin/user-record" show "$scratch/UserRec.Bin")"
+"$bin/tollvane-record" make "$scratch/UserRec.Bin" 500
+echo "Sample record made: $("$bin/tollvane-record" show "$scratch/UserRec.Bin")"
 echo "Running: tollvane $* (in $scratch)"
 echo "-----------------------------------------------------------------------"
 
@@ -34,4 +34,4 @@ case $status in
   *) meaning="unexpected" ;;
 esac
 echo "Exit status: $status ($meaning)"
-echo "Record now:  $("$bin/user-record" show "$scratch/UserRec.Bin")"
+echo "Record now:  $("$bin/tollvane-record" show "$scratch/UserRec.Bin")"

@@ -5,6 +5,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+# The install and package checks render manual pages and build and inspect a Debian package.
+tools=()
+command -v groff >/dev/null || tools+=(groff-base)
+command -v man >/dev/null || tools+=(man-db)
+command -v dpkg-shlibdeps >/dev/null || tools+=(dpkg-dev)
+command -v lintian >/dev/null || tools+=(lintian)
+if [ ${#tools[@]} -gt 0 ]; then
+  echo "Installing: ${tools[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${tools[@]}"
+fi
+
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(default sanitize)
 
@@ -31,3 +45,9 @@ for preset in "${presets[@]}"; do
     rm -rf "$spot"
   fi
 done
+
+# The Debian package once, from the normal build: the sanitizers' runtimes are no part of it.
+if [[ " ${presets[*]} " == *" default "* ]]; then
+  echo "=== Debian package ==="
+  tests/install/package_test.sh "$(scripts/package.sh)"
+fi

@@ -1,7 +1,7 @@
 // Makes and shows sample caller records, for trying the gate out.
-//   user-record make FILE CENTS   a record for "Sample Caller" with that balance
-//   user-record show FILE         the record's balance (FILE must be named UserRec.Bin, the
-//                                 one name the record reader knows)
+//   tollvane-record make FILE CENTS   a record for "Sample Caller" with that balance
+//   tollvane-record show FILE         the record's balance (FILE must be named UserRec.Bin, the
+//                                     one name the record reader knows)
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +22,8 @@ void Set(WC_Type::WC_String& field, std::string_view text) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: user-record make FILE CENTS\n       user-record show FILE\n");
+    std::fprintf(stderr,
+                 "usage: tollvane-record make FILE CENTS\n       tollvane-record show FILE\n");
     return 64;
 }
 
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
         if (command == "show" && argc == 3) {
             // The record reader takes UserRec.Bin from the current directory.
             if (file.filename() != "UserRec.Bin") {
-                std::fprintf(stderr, "user-record: only a file named UserRec.Bin can be shown\n");
+                std::fprintf(stderr,
+                             "tollvane-record: only a file named UserRec.Bin can be shown\n");
                 return 64;
             }
             const auto here = std::filesystem::current_path();
@@ -63,10 +65,10 @@ int main(int argc, char** argv) {
         }
         return Usage();
     } catch (const lang::Failure& failure) {
-        std::fprintf(stderr, "user-record: %s %s\n", std::string(failure.Kind()).c_str(),
+        std::fprintf(stderr, "tollvane-record: %s %s\n", std::string(failure.Kind()).c_str(),
                      failure.Where().c_str());
     } catch (const std::filesystem::filesystem_error& error) {
-        std::fprintf(stderr, "user-record: %s\n", error.what());
+        std::fprintf(stderr, "tollvane-record: %s\n", error.what());
     }
     return 1;
 }

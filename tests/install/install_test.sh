@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Installs a built tree into a scratch prefix and uses it as an operator and a programmer would:
+# the file list, the installed gate, the manual pages, and a separate CMake project built once on
+# the installed package and once on the source tree itself.
+# Usage: install_test.sh SOURCE_DIR BUILD_DIR CXX_COMPILER      (status 77: a tool is missing)
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+cxx=$3
+
+for tool in groff man; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/morvel-install-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+prefix=$scratch/prefix
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cmake --install "$build_dir" --prefix "$prefix" >"$scratch/install.log"
+
+# Every header of every kit folder, in the tree's layout, and the fixed rest.
+expected=$scratch/expected
+{
+  printf '%s\n' bin/tollvane bin/morvel-demo bin/tollvane-record lib/libmorvel.a \
+    lib/cmake/Morvel/MorvelConfig.cmake lib/cmake/Morvel/MorvelConfigVersion.cmake \
+    lib/cmake/Morvel/MorvelTargets.cmake lib/cmake/Morvel/MorvelTargets-CONFIG.cmake \
+    share/man/man1/tollvane.1.gz share/man/man1/morvel-demo.1.gz \
+    share/man/man1/tollvane-record.1.gz share/doc/tollvane/README.md share/doc/tollvane/LICENSE
+  (cd "$source_dir" && for folder in platform lang console bbsfiles support kit; do
+     [ ! -d "$folder" ] || find "$folder" -name '*.hpp'
+   done) |
+    sed 's|^|include/morvel/|'
+} | sort >"$expected"
+(cd "$prefix" && find . -type f | sed 's|^\./||' |
+  sed 's|^\(lib/cmake/Morvel/MorvelTargets-\).*\.cmake$|\1CONFIG.cmake|' | sort) >"$scratch/actual"
+diff -u "$expected" "$scratch/actual" || fail "installed files differ from the list (- expected, + installed)"
+
+# The installed gate answers /? without touching anything.
+help=$(cd "$scratch" && "$prefix/bin/tollvane" /? | tr -d '\r') || fail "installed tollvane /? did not end with 0"
+grep -qx 'Tollvane v1.10' <<<"$help" || fail "installed tollvane /?: no banner in: $help"
+grep -qx 'Tollvane \[Cost...\]' <<<"$help" || fail "installed tollvane /?: no usage line in: $help"
+
+# Each page renders without a single warning, and man finds its NAME section.
+for page in "$prefix"/share/man/man1/*.1.gz; do
+  warnings=$(gzip -dc "$page" | groff -man -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "$(basename "$page"): groff warns: $warnings"
+  rendered=$(MANWIDTH=80 man --warnings -l "$page" 2>"$scratch/man.err")
+  [ ! -s "$scratch/man.err" ] || fail "$(basename "$page"): man warns: $(cat "$scratch/man.err")"
+  grep -q '^NAME' <<<"$rendered" || fail "$(basename "$page"): man -l shows no NAME section"
+done
+
+# A kit user's project: configure, build and run it in a directory of its own.
+consume() {
+  local name=$1
+  shift
+  local build=$scratch/consumer-$name run=$scratch/run-$name
+  if ! cmake -S "$source_dir/tests/install/consumer" -B "$build" -G Ninja \
+      -DCMAKE_CXX_COMPILER="$cxx" "$@" >"$build.log" 2>&1 ||
+     ! cmake --build "$build" >>"$build.log" 2>&1; then
+    cat "$build.log"
+    fail "consumer ($name) did not configure and build"
+    return
+  fi
+  mkdir "$run"
+  local output
+  output=$(cd "$run" && "$build/consumer" | tr -d '\r') || fail "consumer ($name) did not end with 0"
+  grep -qE '^SubscriptionBalance: +1234$' <<<"$output" || fail "consumer ($name): no listed balance in: $output"
+  grep -qx 'TRUE' <<<"$output" || fail "consumer ($name): the record did not come back whole: $output"
+  [ "$(stat -c %s "$run/UserRec.Bin")" = 733 ] || fail "consumer ($name): the record is not 733 bytes"
+}
+consume installed -DCMAKE_PREFIX_PATH="$prefix"
+consume subdirectory -DMORVEL_SOURCE="$source_dir"
+
+# Asking for a later version than the one installed must fail.
+mkdir "$scratch/too-new"
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(Too_New LANGUAGES CXX)\nfind_package(Morvel 2.0 REQUIRED)\n' \
+  >"$scratch/too-new/CMakeLists.txt"
+if cmake -S "$scratch/too-new" -B "$scratch/too-new/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1; then
+  fail "find_package(Morvel 2.0) was satisfied by version 1.10"
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+echo "install, gate, manual pages and both consumer builds: all good"
