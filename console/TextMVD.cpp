@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lang/Literals.hpp"
 #include "lang/Text_IO.hpp"
 #include "platform/Keyboard.hpp"
 
@@ -82,6 +83,48 @@ void Get_Real(double& item, int width) {
     const auto value = lang::Real_Literal(text);
     if (!value) throw lang::Data_Error("not a real literal");
     item = *value;
+}
+
+namespace {
+
+// The text form in exactly width characters; layout_error when it needs more.
+std::string Fitted(long long item, int width, int base) {
+    const std::string text = lang::Integer_Text(item, base);
+    if (text.size() > static_cast<std::size_t>(width))
+        throw lang::Layout_Error(std::to_string(text.size()) + " characters in a field of " +
+                                 std::to_string(width));
+    return lang::Right_Justified(text, width);
+}
+
+} // namespace
+
+std::string Exact_Field(long long item, int width, int base) {
+    lang::Range_Check(width, 1, 32767);
+    return Fitted(item, width, base);
+}
+
+void Put_Justified(lang::Text& to, long long item, int base) {
+    const std::string field = Fitted(item, to.Length(), base);
+    for (int i = 0; i < to.Length(); ++i)
+        to(to.First() + i) = field[static_cast<std::size_t>(i)];
+}
+
+std::string Minimum_Field(long long item, int width, int base) {
+    lang::Range_Check(width, 0, 32767);
+    return lang::Right_Justified(lang::Integer_Text(item, base), width);
+}
+
+long long Get_Integer(const lang::Text& from, int& last, long long low, long long high) {
+    const std::string_view text = from.View();
+    const std::size_t start = text.find_first_not_of(" \t\n\f");
+    if (start == std::string_view::npos) throw lang::End_Error("no number in the text");
+    const std::size_t length = lang::Number_Run(text.substr(start));
+    const auto value = lang::Integer_Literal(text.substr(start, length));
+    if (length == 0 || !value) throw lang::Data_Error("not an integer literal");
+    if (*value < low || *value > high)
+        throw lang::Data_Error(lang::Range_Message(*value, low, high));
+    last = from.First() + static_cast<int>(start + length) - 1;
+    return *value;
 }
 
 } // namespace TextMVD

@@ -6,8 +6,10 @@
 #include <limits>
 #include <string_view>
 
+#include "lang/Images.hpp"
 #include "lang/Reals.hpp"
 #include "lang/Text.hpp"
+#include "lang/Text_IO.hpp"
 #include "lang/Units.hpp"
 
 namespace TextMVD {
@@ -41,6 +43,43 @@ template <typename Float> struct Float_IO {
 
 // Defined here so every instance shares one body.
 void Get_Real(double& item, int width);
+
+// The integer text form of item in base, right-justified in exactly width characters (1 ..
+// 32767); layout_error when it needs more. Checks come first: nothing is written on failure.
+std::string Exact_Field(long long item, int width, int base);
+// The text form right-justified in the whole of to; layout_error when to is too short.
+void Put_Justified(lang::Text& to, long long item, int base);
+// The same in at least width characters (0 .. 32767): a longer number is written whole.
+std::string Minimum_Field(long long item, int width, int base);
+// Skips blanks, tabs, line feeds and form feeds from from's first index, then converts the
+// longest run that can belong to a number; last is the index of its last character. end_error
+// when only separators are there, data_error when the run is no valid literal or lies outside
+// low .. high.
+long long Get_Integer(const lang::Text& from, int& last, long long low, long long high);
+
+// Console output and the standard text input and output of an integer type.
+template <typename Int> struct Integer_IO {
+    // The text form in exactly width characters, one write, no line end.
+    static void Put(Int item, int width, int base) { TextMVD::Put(Exact_Field(item, width, base)); }
+    // The same to a text file open for output.
+    static void Put(lang::Text_File& file, Int item, int width, int base) {
+        file.Put(Exact_Field(item, width, base));
+    }
+    // The text form in at least width characters (0 .. 32767), then the file's line end.
+    static void Put_Line(lang::Text_File& file, Int item, int width, int base) {
+        file.Put_Line(Minimum_Field(item, width, base));
+    }
+    // Right-justified in the whole of to; layout_error when to is too short.
+    static void Put(lang::Text& to, Int item, int base) { Put_Justified(to, item, base); }
+    // Item unchanged on failure.
+    static void Get(const lang::Text& from, Int& item, int& last) {
+        int end = 0;
+        const long long value = Get_Integer(from, end, std::numeric_limits<Int>::min(),
+                                            std::numeric_limits<Int>::max());
+        item = static_cast<Int>(value);
+        last = end;
+    }
+};
 
 template <typename Float> void Float_IO<Float>::Get(Float& item, int width) {
     double value = 0;

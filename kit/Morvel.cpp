@@ -4,6 +4,7 @@
 #include "console/ConsMV.hpp"
 #include "console/ConsMVD.hpp"
 #include "console/FloaMVD.hpp"
+#include "console/InteMVD.hpp"
 #include "console/TextMVD.hpp"
 
 namespace Morvel {
@@ -15,6 +16,7 @@ void Start_Units() {
     ConsMV::Start();
     TextMVD::Start();
     FloaMVD::Start();
+    InteMVD::Start();
     ConsMVD::Start();
 }
 

@@ -34,6 +34,35 @@ std::string Integer_Text(long long value, int base) {
     return sign + std::to_string(base) + "#" + digits + "#";
 }
 
+std::size_t Number_Run(std::string_view text) {
+    std::size_t n = 0;
+    const auto peek = [&] { return n < text.size() ? text[n] : '\0'; };
+    const auto take_while = [&](auto belongs) {
+        while (n < text.size() && belongs(text[n]))
+            ++n;
+    };
+    const auto decimal = [](char c) { return (c >= '0' && c <= '9') || c == '_'; };
+    const auto extended = [&](char c) {
+        return decimal(c) || c == '.' || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    if (peek() == '+' || peek() == '-') ++n;
+    take_while(decimal);
+    if (peek() == '#' || peek() == ':') {
+        const char opener = text[n++];
+        take_while(extended);
+        if (peek() == opener) ++n;
+    } else if (peek() == '.') {
+        ++n;
+        take_while(decimal);
+    }
+    if (peek() == 'E' || peek() == 'e') {
+        ++n;
+        if (peek() == '+' || peek() == '-') ++n;
+        take_while(decimal);
+    }
+    return n;
+}
+
 std::string Right_Justified(const std::string& text, int width) {
     const auto length = static_cast<long long>(text.size());
     if (width <= length) return text;

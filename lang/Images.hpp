@@ -2,7 +2,9 @@
 // that the output operations write.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace lang {
 
@@ -16,5 +18,11 @@ std::string Integer_Text(long long value, int base);
 
 // text right-justified with leading blanks in a field of at least width characters.
 std::string Right_Justified(const std::string& text, int width);
+
+// The length of the longest run at the start of text that can belong to an integer or real
+// literal: a sign, digits and underscores, a based part between # or : (extended digits and a
+// point inside), a point part, an exponent letter with its sign and digits. Whether the run is
+// a valid literal is for the literal rules to say.
+std::size_t Number_Run(std::string_view text);
 
 } // namespace lang
