@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Checks a built Debian package as an operator meets it: its contents, lintian, and the gate
-# installed from it and removed again. As root the package goes onto this machine (and off it
-# again); otherwise it is unpacked into a scratch root.
+# unpacked into a scratch root, and, as root, installed onto this machine and removed again.
 # Usage: package_test.sh PACKAGE.deb
 set -euo pipefail
 package=$1
@@ -35,14 +34,17 @@ run_help() { # ROOT: the gate installed there answers /?
   output=$(cd "$scratch" && "$1/usr/bin/tollvane" /? | tr -d '\r') || fail "tollvane /? from the package did not end with 0"
   grep -qx 'Tollvane v1.10' <<<"$output" || fail "tollvane /? from the package shows no banner: $output"
 }
+dpkg-deb -x "$package" "$scratch/root"
+run_help "$scratch/root"
+# The BBS starts the gate once per caller; the package must keep it static.
+if readelf -l "$scratch/root/usr/bin/tollvane" | grep -q 'Requesting program interpreter'; then
+  fail "the packaged gate is linked dynamically"
+fi
 if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W tollvane >/dev/null 2>&1; then
   dpkg -i "$package" >/dev/null || fail "dpkg -i failed"
   run_help ""
   dpkg -r tollvane >/dev/null || fail "dpkg -r failed"
   [ ! -e /usr/bin/tollvane ] || fail "/usr/bin/tollvane is still there after dpkg -r"
-else
-  dpkg-deb -x "$package" "$scratch/root"
-  run_help "$scratch/root"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
