@@ -1,12 +1,14 @@
 // Lists ConfDesc.Dat files of 1,000 and 100,000 records to /dev/null, each in a child process
-// of its own so that the peak memory figures are separate, and prints records per second and
-// the peak resident memory before and after the listing. Flat memory means the two peaks stay
-// the same however long the file.
+// of its own so that the peak memory figures are separate, and prints records per second,
+// megabytes of listing output per second and the peak resident memory before and after the
+// listing. Flat memory means the two peaks stay the same however long the file. The output is
+// counted by the kernel's tally of bytes written (/proc/self/io), as /dev/null keeps no size.
 //
 //   list_conferences_bench [RECORDS...]      (default: 1000 100000)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@ constexpr std::size_t Record_Size = 730;
 
 struct Result {
     double seconds = 0;
+    long long output_bytes = -1; // -1: the host keeps no tally
     long peak_before_kib = 0;
     long peak_after_kib = 0;
     int ok = 0;
@@ -69,6 +72,20 @@ void Write_File(const std::string& path, long records) {
     }
 }
 
+// Bytes this process has handed to write so far, or -1 where the host does not say. Read
+// without streams or the heap, so that counting does not move the memory figures.
+long long Written_Bytes() {
+    const int fd = open("/proc/self/io", O_RDONLY);
+    if (fd < 0) return -1;
+    char text[512];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) return -1;
+    text[got] = '\0';
+    const char* at = std::strstr(text, "wchar:");
+    return at == nullptr ? -1 : std::atoll(at + 6);
+}
+
 long Peak_Kib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -87,11 +104,15 @@ Result Measure(const std::string& dir) {
         try {
             Morvel::Start_Units();
             result.peak_before_kib = Peak_Kib();
+            const long long written_before = Written_Bytes();
             const auto start = std::chrono::steady_clock::now();
             WC_Type::List_Conferences();
             lang::Flush_Standard_Output();
             result.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const long long written_after = Written_Bytes();
+            if (written_before >= 0 && written_after >= 0)
+                result.output_bytes = written_after - written_before;
             result.peak_after_kib = Peak_Kib();
             result.ok = 1;
         } catch (const lang::Failure& failure) {
@@ -125,16 +146,22 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("conf-bench-" + std::to_string(getpid()));
-    std::printf("%10s %12s %10s %14s %14s %14s\n", "records", "file KiB", "seconds", "records/s",
-                "peak before", "peak after");
+    std::printf("%10s %12s %10s %14s %12s %10s %14s %14s\n", "records", "file KiB", "seconds",
+                "records/s", "output MB", "MB/s", "peak before", "peak after");
     for (const long records : sizes) {
         const std::filesystem::path dir = root / std::to_string(records);
         std::filesystem::create_directories(dir);
         Write_File((dir / "ConfDesc.Dat").string(), records);
         const Result r = Measure(dir.string());
-        std::printf("%10ld %12ld %10.3f %14.0f %11ld KiB %11ld KiB\n", records,
+        const double output_mb = static_cast<double>(r.output_bytes) / 1e6;
+        std::printf("%10ld %12ld %10.3f %14.0f ", records,
                     records * static_cast<long>(Record_Size) / 1024, r.seconds,
-                    static_cast<double>(records) / r.seconds, r.peak_before_kib, r.peak_after_kib);
+                    static_cast<double>(records) / r.seconds);
+        if (r.output_bytes >= 0)
+            std::printf("%12.2f %10.1f ", output_mb, output_mb / r.seconds);
+        else
+            std::printf("%12s %10s ", "-", "-");
+        std::printf("%11ld KiB %11ld KiB\n", r.peak_before_kib, r.peak_after_kib);
         std::filesystem::remove_all(dir);
     }
     std::filesystem::remove_all(root);
