@@ -1,6 +1,9 @@
 #include "bbsfiles/WC_Type.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -39,8 +42,22 @@ void Check_Range(long long value, long long low, long long high,
     lang::Range_Check(value, low, high, "WC_Type", at);
 }
 
+[[noreturn]] void Raise_Range(long long value, long long low, long long high,
+                              std::source_location at = std::source_location::current()) {
+    lang::Raise_Range_Error(value, low, high, "WC_Type", at);
+}
+
 int Value(Byte item) {
     return static_cast<int>(item);
+}
+
+// Whole fields are copied in one step; to holds at least as many bytes as from.
+void Copy(std::span<const Byte> from, std::span<Byte> to) {
+    std::copy(from.begin(), from.end(), to.begin());
+}
+// A Byte has the representation of its std::uint8_t, so raw bytes copy as they are.
+void Copy(std::span<const std::uint8_t> from, std::span<Byte> to) {
+    if (!from.empty()) std::memcpy(to.data(), from.data(), from.size());
 }
 
 // The k-th byte of a slice counted from its own first index.
@@ -74,10 +91,15 @@ lang::Text_File& Out() {
     return lang::Standard_Output();
 }
 
-std::string Right(long long value, std::size_t width) {
-    std::string digits = std::to_string(value);
-    if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-    return digits;
+// The decimal digits of value (a minus sign first when negative), right-aligned in width; a
+// wider value in full. Made on the stack: a listed number costs no allocation.
+void Put_Right(lang::Text_File& file, long long value, std::size_t width) {
+    char digits[20]; // the longest: -9223372036854775808
+    const char* const end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    const auto count = static_cast<std::size_t>(end - digits);
+    for (std::size_t blank = count; blank < width; ++blank)
+        file.Put(' ');
+    file.Put(std::string_view(digits, count));
 }
 
 std::string Two_Digits(int value) {
@@ -88,13 +110,19 @@ std::string Two_Digits(int value) {
 void Put_Text(lang::Text_File& file, const WC_String& item, bool trim) {
     const int length = Value(item(0));
     const int capacity = item.Last();
-    std::string text;
-    for (int i = 1; i <= std::min(length, capacity); ++i) {
-        const int code = Value(item(i));
-        text += code < 128 ? static_cast<char>(code) : ' ';
+    // The characters go out in runs straight from the field; a code of 128 or more shows as
+    // a blank.
+    auto rest = item.Elements().subspan(1, static_cast<std::size_t>(std::min(length, capacity)));
+    while (!rest.empty()) {
+        const auto high = std::ranges::find_if(rest, [](Byte b) { return Value(b) >= 128; });
+        const auto run = static_cast<std::size_t>(high - rest.begin());
+        file.Put(std::string_view(reinterpret_cast<const char*>(rest.data()), run));
+        if (run == rest.size()) break;
+        file.Put(' ');
+        rest = rest.subspan(run + 1);
     }
-    if (!trim && length < capacity) text.append(static_cast<std::size_t>(capacity - length), ' ');
-    file.Put(text);
+    if (!trim && length < capacity)
+        file.Put(std::string(static_cast<std::size_t>(capacity - length), ' '));
     // The characters that exist are shown; the line stays unfinished.
     if (length > capacity)
         throw lang::Constraint_Error(lang::Range_Message(length, 0, capacity), Here());
@@ -324,29 +352,36 @@ class Reader {
   public:
     explicit Reader(const Byte_Array& block) : block_(block) {}
 
+    // Raw fields are copied whole, their bounds checked once.
     void operator()(std::string_view, WC_String& field, Text_Field text) {
-        field = Convert<WC_String>(Next(text.capacity + 1));
+        const auto bytes = Next(text.capacity + 1);
+        if (field.Last() != text.capacity) field = WC_String(text.capacity);
+        Copy(bytes, field.Elements());
     }
     void operator()(std::string_view, Byte& field) { field = Next_Byte(); }
     void operator()(std::string_view, char& field) { field = Convert(Next_Byte()); }
     void operator()(std::string_view, Byte_Array& field) {
-        const Byte_Array raw = Next(field.Length());
-        Byte_Array slid(field.First(), field.Last());
-        for (int k = 0; k < raw.Length(); ++k)
-            slid(slid.First() + k) = raw(raw.First() + k);
-        field = slid;
+        Copy(Next(field.Length()), field.Bytes());
     }
-    void operator()(std::string_view, WC_Natural& field) { field = WC_Natural(Next(2)); }
+    void operator()(std::string_view, WC_Natural& field) {
+        const auto two = Next(2);
+        field(1) = two[0];
+        field(2) = two[1];
+    }
     void operator()(std::string_view, Skipped skipped) { at_ += skipped.width; }
     template <typename T> void operator()(std::string_view, T& field) {
-        field = Convert<T>(Next(Width_Of<T>));
+        field = Convert<T>(Next_Slice(Width_Of<T>));
     }
 
   private:
-    Byte_Array Next(int width) {
-        const int first = at_;
+    // The next width bytes of the block, as a view or as a slice keeping their indices.
+    std::span<const Byte> Next(int width) {
         at_ += width;
-        return block_.Slice(first, at_ - 1);
+        return block_.Bytes(at_ - width, at_ - 1);
+    }
+    Byte_Array Next_Slice(int width) {
+        at_ += width;
+        return block_.Slice(at_ - width, at_ - 1);
     }
     Byte Next_Byte() { return block_(at_++); }
 
@@ -416,7 +451,9 @@ class Lister {
     void operator()(std::string_view label, const WC_Natural& field) const {
         Out().Put(label);
         const int value = Convert(field);
-        Out().Put_Line((value < 0 ? "" : " ") + std::to_string(value));
+        Out().Put(' '); // the image of a number that is not negative starts with a blank
+        Put_Right(Out(), value, 0);
+        Out().New_Line();
     }
     template <typename T> void operator()(std::string_view label, const T& field) const {
         Out().Put(label);
@@ -449,35 +486,28 @@ Byte_Array::Byte_Array(int first, int last) {
 
 Byte_Array::Byte_Array(int first, std::initializer_list<std::uint8_t> bytes)
     : Byte_Array(first, first + static_cast<int>(bytes.size()) - 1) {
-    std::transform(bytes.begin(), bytes.end(), bytes_.begin(),
-                   [](std::uint8_t b) { return Byte{b}; });
+    Copy(std::span(bytes.begin(), bytes.size()), bytes_);
 }
 
 Byte_Array::Byte_Array(int first, const std::vector<std::uint8_t>& bytes)
     : Byte_Array(first, first + static_cast<int>(bytes.size()) - 1) {
-    std::transform(bytes.begin(), bytes.end(), bytes_.begin(),
-                   [](std::uint8_t b) { return Byte{b}; });
+    Copy(bytes, bytes_);
 }
 
-std::size_t Byte_Array::Offset(int index) const {
-    Check_Range(index, First(), Last());
-    return static_cast<std::size_t>(index - First());
+void Byte_Array::Raise_Index_Error(int index) const {
+    Raise_Range(index, First(), Last());
 }
 
-Byte& Byte_Array::operator()(int index) {
-    return bytes_[Offset(index)];
-}
-Byte Byte_Array::operator()(int index) const {
-    return bytes_[Offset(index)];
+std::span<const Byte> Byte_Array::Bytes(int first, int last) const {
+    if (last < first) return {};
+    const std::size_t from = Offset(first);
+    Offset(last);
+    return Bytes().subspan(from, static_cast<std::size_t>(last - first + 1));
 }
 
 Byte_Array Byte_Array::Slice(int first, int last) const {
     Byte_Array slice(first, last);
-    if (slice.Length() == 0) return slice;
-    const std::size_t from = Offset(first);
-    Offset(last);
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(from), slice.Length(),
-                slice.bytes_.begin());
+    Copy(Bytes(first, last), slice.bytes_);
     return slice;
 }
 
@@ -486,13 +516,8 @@ WC_Natural::WC_Natural(const Byte_Array& two) {
     bytes_ = {two(two.First()), two(two.First() + 1)};
 }
 
-Byte& WC_Natural::operator()(int index) {
-    Check_Range(index, First(), Last());
-    return bytes_[static_cast<std::size_t>(index - 1)];
-}
-Byte WC_Natural::operator()(int index) const {
-    Check_Range(index, First(), Last());
-    return bytes_[static_cast<std::size_t>(index - 1)];
+void WC_Natural::Raise_Index_Error(int index) {
+    Raise_Range(index, First(), Last());
 }
 
 WC_String::WC_String(int capacity) {
@@ -500,16 +525,8 @@ WC_String::WC_String(int capacity) {
     elements_.assign(static_cast<std::size_t>(capacity + 1), Byte{0});
 }
 
-std::size_t WC_String::Offset(int index) const {
-    Check_Range(index, First(), Last());
-    return static_cast<std::size_t>(index);
-}
-
-Byte& WC_String::operator()(int index) {
-    return elements_[Offset(index)];
-}
-Byte WC_String::operator()(int index) const {
-    return elements_[Offset(index)];
+void WC_String::Raise_Index_Error(int index) const {
+    Raise_Range(index, First(), Last());
 }
 
 WC_Modem_Profile::WC_Modem_Profile() {
@@ -568,8 +585,7 @@ template <> WC_Date_Time Convert<WC_Date_Time>(const Byte_Array& item) {
 template <> WC_String Convert<WC_String>(const Byte_Array& item) {
     Unit.Require();
     WC_String result(item.Length() - 1);
-    for (int k = 0; k < item.Length(); ++k)
-        result(k) = item(item.First() + k);
+    Copy(item.Bytes(), result.Elements());
     return result;
 }
 
@@ -649,17 +665,17 @@ void Write(lang::Byte_File& file, const WC_String& item) {
 
 void Put(Byte item) {
     Unit.Require();
-    Out().Put(Right(Value(item), 4));
+    Put_Right(Out(), Value(item), 4);
 }
 
 void Put(WC_Integer_Type item) {
     Unit.Require();
-    Out().Put(Right(static_cast<std::int16_t>(item), 6));
+    Put_Right(Out(), static_cast<std::int16_t>(item), 6);
 }
 
 void Put(WC_Long_Integer item) {
     Unit.Require();
-    Out().Put(Right(static_cast<std::int32_t>(item), 11));
+    Put_Right(Out(), static_cast<std::int32_t>(item), 11);
 }
 
 void Put(WC_Date) {
@@ -779,10 +795,11 @@ void List_Conferences() {
     lang::Block_File file; // closed on every way out
     file.Open(Conference_File, Here());
     std::vector<std::uint8_t> bytes(Conference_Size);
+    Byte_Array block(0, Conference_Size - 1); // reused, so a record costs no allocation
     WC_Conference_Record record;
     while (!file.End_Of_File()) {
         file.Read(bytes);
-        const Byte_Array block(0, bytes);
+        Copy(bytes, block.Bytes());
         Conference_Layout(record, Reader(block));
         Put_Conference_Record(record);
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct WC_Date_Time {
     bool operator==(const WC_Date_Time&) const = default;
 };
 
+// The index operators below check inline with one unsigned compare (an index below the first
+// wraps round to a large offset); the failure, the range message with its place in WC_Type, is
+// raised out of line.
+
 // Bytes with their own first and last index (16-bit); every index is checked.
 class Byte_Array {
   public:
@@ -48,15 +53,27 @@ class Byte_Array {
     int Last() const { return first_ + Length() - 1; }
     int Length() const { return static_cast<int>(bytes_.size()); }
 
-    Byte& operator()(int index);
-    Byte operator()(int index) const;
+    Byte& operator()(int index) { return bytes_[Offset(index)]; }
+    Byte operator()(int index) const { return bytes_[Offset(index)]; }
     // The bytes first .. last, keeping their indices.
     Byte_Array Slice(int first, int last) const;
+
+    // Every byte, first to last, for copying whole fields.
+    std::span<const Byte> Bytes() const { return bytes_; }
+    std::span<Byte> Bytes() { return bytes_; }
+    // The bytes first .. last, both ends checked as indices (empty when last < first).
+    std::span<const Byte> Bytes(int first, int last) const;
 
     bool operator==(const Byte_Array&) const = default;
 
   private:
-    std::size_t Offset(int index) const;
+    std::size_t Offset(int index) const {
+        const auto offset = static_cast<std::size_t>(static_cast<long long>(index) - first_);
+        if (offset >= bytes_.size()) [[unlikely]]
+            Raise_Index_Error(index);
+        return offset;
+    }
+    [[noreturn, gnu::cold]] void Raise_Index_Error(int index) const;
 
     std::int16_t first_ = 1;
     std::vector<Byte> bytes_;
@@ -71,12 +88,20 @@ class WC_Natural {
 
     static constexpr int First() { return 1; }
     static constexpr int Last() { return 2; }
-    Byte& operator()(int index);
-    Byte operator()(int index) const;
+    Byte& operator()(int index) { return bytes_[Offset(index)]; }
+    Byte operator()(int index) const { return bytes_[Offset(index)]; }
 
     bool operator==(const WC_Natural&) const = default;
 
   private:
+    static std::size_t Offset(int index) {
+        const std::size_t offset = static_cast<unsigned>(index) - 1u;
+        if (offset >= 2) [[unlikely]]
+            Raise_Index_Error(index);
+        return offset;
+    }
+    [[noreturn, gnu::cold]] static void Raise_Index_Error(int index);
+
     std::array<Byte, 2> bytes_{};
 };
 
@@ -91,13 +116,23 @@ class WC_String {
     static constexpr int First() { return 0; }
     int Last() const { return static_cast<int>(elements_.size()) - 1; } // the capacity
 
-    Byte& operator()(int index);
-    Byte operator()(int index) const;
+    Byte& operator()(int index) { return elements_[Offset(index)]; }
+    Byte operator()(int index) const { return elements_[Offset(index)]; }
+
+    // Every element, 0 .. N, for copying whole fields.
+    std::span<const Byte> Elements() const { return elements_; }
+    std::span<Byte> Elements() { return elements_; }
 
     bool operator==(const WC_String&) const = default;
 
   private:
-    std::size_t Offset(int index) const;
+    std::size_t Offset(int index) const {
+        const auto offset = static_cast<std::size_t>(index);
+        if (offset >= elements_.size()) [[unlikely]]
+            Raise_Index_Error(index);
+        return offset;
+    }
+    [[noreturn, gnu::cold]] void Raise_Index_Error(int index) const;
 
     std::vector<Byte> elements_;
 };

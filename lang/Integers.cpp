@@ -15,10 +15,9 @@ std::string Place(std::string_view unit, std::source_location at) {
 
 } // namespace
 
-void Range_Check(long long value, long long low, long long high, std::string_view unit,
-                 std::source_location at) {
-    if (value < low || value > high)
-        throw Constraint_Error(Range_Message(value, low, high), Place(unit, at));
+void Raise_Range_Error(long long value, long long low, long long high, std::string_view unit,
+                       std::source_location at) {
+    throw Constraint_Error(Range_Message(value, low, high), Place(unit, at));
 }
 
 void Raise_Overflow(std::string_view unit, std::source_location at) {

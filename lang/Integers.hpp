@@ -19,11 +19,19 @@ using Long_Integer = std::int32_t;
 std::string Range_Message(long long value, long long low, long long high);
 
 // The checks below name the unit that calls them, if given, as the failure's place
-// ("in UNIT, line N"); the place is made only when a check fails, so checks cost nothing else.
+// ("in UNIT, line N"). They are inline so that a value in range costs a compare and a branch;
+// the message and the place are made out of line, only when a check fails.
+
+// Raises constraint_error with the range message and the place of the unit, if given.
+[[noreturn, gnu::cold]] void Raise_Range_Error(long long value, long long low, long long high,
+                                               std::string_view unit, std::source_location at);
 
 // Raises constraint_error with the range message when value lies outside low .. high.
-void Range_Check(long long value, long long low, long long high, std::string_view unit = {},
-                 std::source_location at = std::source_location::current());
+inline void Range_Check(long long value, long long low, long long high, std::string_view unit = {},
+                        std::source_location at = std::source_location::current()) {
+    if (value < low || value > high) [[unlikely]]
+        Raise_Range_Error(value, low, high, unit, at);
+}
 
 // Narrows to T, or raises constraint_error with the range message.
 template <typename T>
@@ -33,28 +41,31 @@ T Checked_Cast(long long value, std::string_view unit = {},
     return static_cast<T>(value);
 }
 
-[[noreturn]] void Raise_Overflow(std::string_view unit, std::source_location at);
+[[noreturn, gnu::cold]] void Raise_Overflow(std::string_view unit, std::source_location at);
 
 // Arithmetic in T that raises numeric_error when the result does not fit.
 template <typename T>
 T Checked_Add(T a, T b, std::string_view unit = {},
               std::source_location at = std::source_location::current()) {
     T result;
-    if (__builtin_add_overflow(a, b, &result)) Raise_Overflow(unit, at);
+    if (__builtin_add_overflow(a, b, &result)) [[unlikely]]
+        Raise_Overflow(unit, at);
     return result;
 }
 template <typename T>
 T Checked_Sub(T a, T b, std::string_view unit = {},
               std::source_location at = std::source_location::current()) {
     T result;
-    if (__builtin_sub_overflow(a, b, &result)) Raise_Overflow(unit, at);
+    if (__builtin_sub_overflow(a, b, &result)) [[unlikely]]
+        Raise_Overflow(unit, at);
     return result;
 }
 template <typename T>
 T Checked_Mul(T a, T b, std::string_view unit = {},
               std::source_location at = std::source_location::current()) {
     T result;
-    if (__builtin_mul_overflow(a, b, &result)) Raise_Overflow(unit, at);
+    if (__builtin_mul_overflow(a, b, &result)) [[unlikely]]
+        Raise_Overflow(unit, at);
     return result;
 }
 

@@ -36,9 +36,13 @@ class Text {
     bool operator==(const Text& other) const = default;
 
   private:
+    // One unsigned compare covers both bounds (an index below first wraps to a huge offset);
+    // the failure is built out of line.
     std::size_t Offset(int index) const {
-        Range_Check(index, first_, Last());
-        return static_cast<std::size_t>(index - first_);
+        const auto offset = static_cast<std::size_t>(static_cast<long long>(index) - first_);
+        if (offset >= chars_.size()) [[unlikely]]
+            Raise_Range_Error(index, first_, Last(), {}, std::source_location::current());
+        return offset;
     }
 
     int first_ = 1;

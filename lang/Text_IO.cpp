@@ -7,12 +7,6 @@
 #include "platform/Keyboard.hpp"
 
 namespace lang {
-namespace {
-
-// Flushed in pieces of this size so a long listing keeps memory flat.
-constexpr std::size_t Flush_Threshold = 64 * 1024;
-
-} // namespace
 
 void Check(platform::Fault fault, std::string_view what, std::string_view place) {
     const std::string message(what), at(place);
@@ -54,8 +48,8 @@ Text_File::~Text_File() {
     }
 }
 
-void Text_File::Require_Open() const {
-    if (fd_ < 0) throw Status_Error("file not open");
+void Text_File::Raise_Not_Open() {
+    throw Status_Error("file not open");
 }
 
 void Text_File::Create(const std::string& name) {
@@ -75,16 +69,6 @@ void Text_File::Close() {
     if (const platform::Fault closed = platform::Close(fd); fault == platform::Fault::None)
         fault = closed;
     Check(fault);
-}
-
-void Text_File::Put(std::string_view text) {
-    Require_Open();
-    buffer_.append(text);
-    if (buffer_.size() >= Flush_Threshold) Flush();
-}
-
-void Text_File::New_Line() {
-    Put("\r\n");
 }
 
 void Text_File::Flush() {

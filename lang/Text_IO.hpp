@@ -24,21 +24,34 @@ class Text_File {
     void Close();
     bool Is_Open() const { return fd_ >= 0; }
 
-    void Put(std::string_view text);
+    // Output only appends to the buffer (inline, as listings put many short pieces); the
+    // buffer goes to the host in pieces of Flush_Threshold bytes, so memory stays flat.
+    void Put(std::string_view text) {
+        Require_Open();
+        buffer_.append(text);
+        if (buffer_.size() >= Flush_Threshold) [[unlikely]]
+            Flush();
+    }
     void Put(char c) { Put(std::string_view(&c, 1)); }
     void Put_Line(std::string_view text) {
         Put(text);
         New_Line();
     }
-    void New_Line();
+    void New_Line() { Put("\r\n"); }
     void Flush();
 
     // Standard output: always open, flushed before reads, before direct writes and at exit.
     static Text_File& Standard_Output();
 
   private:
+    static constexpr std::size_t Flush_Threshold = 64 * 1024;
+
     explicit Text_File(int fd) : fd_(fd), owned_(false) {}
-    void Require_Open() const;
+    void Require_Open() const {
+        if (fd_ < 0) [[unlikely]]
+            Raise_Not_Open();
+    }
+    [[noreturn, gnu::cold]] static void Raise_Not_Open();
 
     int fd_ = -1;
     bool owned_ = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -530,6 +531,71 @@ TEST(Field_Types, indices_are_checked) {
     EXPECT_EQ(slice.Last(), 102);
     EXPECT_EQ(static_cast<int>(slice(102)), 7);
     EXPECT_EQ(static_cast<int>(WC_Natural(slice)(2)), 7);
+}
+
+// The index checks cost one unsigned compare, so an index far below the first wraps round:
+// it must still fail, and every failure names the range and the unit.
+TEST(Field_Types, a_bad_index_names_its_range_and_the_unit) {
+    struct Case {
+        const char* name;
+        std::function<void()> body;
+        std::string message;
+    };
+    const Byte_Array bytes = Bytes({1, 2}, 10);
+    const WC_String text(3);
+    const Case cases[] = {
+        {"below_the_first", [&] { (void)bytes(9); }, "Value 9 out of range 10..11"},
+        {"far_below_the_first", [&] { (void)bytes(INT_MIN); },
+         "Value -2147483648 out of range 10..11"},
+        {"past_the_last", [&] { (void)bytes(12); }, "Value 12 out of range 10..11"},
+        {"far_past_the_last", [&] { (void)bytes(INT_MAX); },
+         "Value 2147483647 out of range 10..11"},
+        {"into_an_empty_array",
+         [] {
+             Byte_Array empty;
+             empty(1) = Byte{1};
+         },
+         "Value 1 out of range 1..0"},
+        {"slice_past_the_last",
+         [] {
+             (void)Bytes({1, 2, 3}).Slice(1, 3);
+         },
+         "Value 3 out of range 0..2"},
+        {"slice_below_the_first",
+         [] {
+             (void)Bytes({1, 2, 3}, 5).Slice(4, 5);
+         },
+         "Value 4 out of range 5..7"},
+        {"text_below_its_length_byte", [&] { (void)text(-1); }, "Value -1 out of range 0..3"},
+        {"text_past_its_capacity", [&] { (void)text(4); }, "Value 4 out of range 0..3"},
+        {"text_without_elements",
+         [] {
+             WC_String none;
+             none(0) = Byte{1};
+         },
+         "Value 0 out of range 0..-1"},
+        {"natural_below_1", [] { (void)WC_Natural()(0); }, "Value 0 out of range 1..2"},
+        {"natural_past_2",
+         [] {
+             WC_Natural two;
+             two(3) = Byte{1};
+         },
+         "Value 3 out of range 1..2"},
+        {"natural_far_below", [] { (void)WC_Natural()(INT_MIN); },
+         "Value -2147483648 out of range 1..2"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.body();
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const lang::Constraint_Error& failure) {
+            EXPECT_EQ(failure.Message(), c.message) << c.name;
+            EXPECT_EQ(failure.Place().rfind("in WC_Type, line ", 0), 0u) << c.name;
+        }
+    }
+    EXPECT_EQ(static_cast<int>(bytes(10)), 1);
+    EXPECT_EQ(static_cast<int>(bytes(11)), 2);
+    EXPECT_EQ(static_cast<int>(text(3)), 0);
 }
 
 } // namespace
