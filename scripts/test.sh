@@ -51,3 +51,8 @@ if [[ " ${presets[*]} " == *" default "* ]]; then
   echo "=== Debian package ==="
   tests/install/package_test.sh "$(scripts/package.sh)"
 fi
+
+# A few seconds of every fuzz target (clang is installed when missing), so a reader that
+# crashes on its first odd input cannot land; scripts/fuzz.sh runs them for longer.
+echo "=== fuzz ==="
+scripts/fuzz.sh "${TOLLVANE_FUZZ_SECONDS:-5}"

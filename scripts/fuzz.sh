@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a set time, all at once, then prints the
+# executions and findings per target. Exits non-zero when any target found something.
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (60 seconds, every target, by default)
+#   FUZZ_FORKS=N  runs N processes per target (libFuzzer's fork mode) for longer campaigns.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+forks=${FUZZ_FORKS:-0}
+
+# A clang whose C++ library support covers source_location (15 or later), with libFuzzer.
+find_clang() {
+  for version in 19 18 17 16 15; do
+    if command -v "clang++-$version" >/dev/null &&
+       [ -n "$(ls /usr/lib/llvm-$version/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a \
+                  /usr/lib/llvm-$version/lib/clang/*/lib/*/libclang_rt.fuzzer.a 2>/dev/null)" ]; then
+      echo "$version"
+      return 0
+    fi
+  done
+  return 1
+}
+if ! version=$(find_clang); then
+  echo "Installing clang and its fuzzing runtime"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  for candidate in 16 19 15; do
+    if DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "clang-$candidate" \
+         "libclang-rt-$candidate-dev" >/dev/null 2>&1 ||
+       DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "clang-$candidate" >/dev/null 2>&1
+    then
+      version=$(find_clang) && break
+    fi
+  done
+  [ -n "${version:-}" ] || { echo "fuzz.sh: no clang 15 or later with libFuzzer" >&2; exit 1; }
+fi
+
+cmake --preset fuzz -DCMAKE_C_COMPILER="clang-$version" -DCMAKE_CXX_COMPILER="clang++-$version" >/dev/null
+cmake --build --preset fuzz
+
+# The longest input each target takes: a record file and a little more, a few lines of typing.
+max_len() {
+  case "$1" in
+    User_Record) echo 1500 ;;
+    Config_Record) echo 5000 ;;
+    Conferences) echo 2300 ;;
+    Line_Editor|Key_Reader) echo 512 ;;
+    *) echo 256 ;;
+  esac
+}
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for program in build/fuzz/fuzz/*_fuzz; do
+    name=$(basename "$program")
+    targets+=("${name%_fuzz}")
+  done
+fi
+
+# Absolute: the targets work inside a scratch directory of their own.
+work=$PWD/build/fuzz/runs
+rm -rf "$work"
+mkdir -p "$work"
+scratch_before=$(ls -d /dev/shm/tollvane-fuzz-* /tmp/tollvane-fuzz-* 2>/dev/null || true)
+pids=()
+for target in "${targets[@]}"; do
+  # The run grows a copy of the seeds, so the checkout's corpus stays the small one.
+  mkdir -p "$work/$target/corpus" "$work/$target/findings"
+  cp fuzz/corpus/"$target"/* "$work/$target/corpus/" 2>/dev/null || true
+  options=(-max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=10
+           -print_final_stats=1 -artifact_prefix="$work/$target/findings/")
+  [ "$forks" -gt 0 ] && options+=(-fork="$forks" -ignore_crashes=1)
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "build/fuzz/fuzz/${target}_fuzz" "${options[@]}" "$work/$target/corpus" \
+    >"$work/$target/log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  wait "${pids[$i]}" || true
+  log=$work/$target/log
+  executions=$( (grep -o 'stat::number_of_executed_units: [0-9]*' "$log" || true) | awk '{s += $2} END {print s + 0}')
+  # Fork mode prints no final figure; its last progress line holds the total.
+  [ "$executions" -gt 0 ] || executions=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)
+  findings=$(find "$work/$target/findings" -type f | wc -l)
+  printf '%-16s %12s executions in %ss, %d finding(s)\n' "$target" "${executions:-0}" "$seconds" "$findings"
+  if [ "$findings" -gt 0 ]; then
+    status=1
+    grep -m1 -E 'FINDING|ERROR: (AddressSanitizer|libFuzzer|UndefinedBehaviorSanitizer)|runtime error' "$log" || true
+    find "$work/$target/findings" -type f | sed 's/^/  input: /'
+  fi
+done
+
+# Each target made a scratch directory of its own; leave only those of other runs.
+for dir in /dev/shm/tollvane-fuzz-* /tmp/tollvane-fuzz-*; do
+  [ -d "$dir" ] || continue
+  grep -qxF "$dir" <<<"$scratch_before" || rm -rf "$dir"
+done
+exit $status
