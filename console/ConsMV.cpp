@@ -1,5 +1,11 @@
 #include "console/ConsMV.hpp"
 
+#include <optional>
+
+#include "console/InteMVD.hpp"
+#include "console/TextMVD.hpp"
+#include "lang/Images.hpp"
+#include "lang/Reals.hpp"
 #include "lang/Text_IO.hpp"
 
 namespace ConsMV {
@@ -28,6 +34,84 @@ void Put_Text_Line(std::string_view text) {
 // A reply of up to room characters; see lang::Get_Standard_Line.
 std::string Read(std::size_t room) {
     return lang::Get_Standard_Line(room);
+}
+
+// Standard input and output as the integer question talks through them.
+struct Standard_Console {
+    static void Put(std::string_view text) { Put_Text(text); }
+    static void Put_Line(std::string_view text) { Put_Text_Line(text); }
+    static std::string Read_Reply(int width) { return Read(static_cast<std::size_t>(width)); }
+};
+
+template <typename Int>
+void Ask(Int& item, std::string_view prompt, Int default_value, Int min, Int max, int width) {
+    Unit.Require();
+    item = InteMVD::Ask_Integer_On<Standard_Console>(prompt, default_value, min, max, width);
+}
+
+// Characters of the standard input, and of a text file, as the float Get reads them.
+struct Standard_Source {
+    char Get_Char(bool& line_end) { return lang::Get_Standard_Char(line_end); }
+    void Give_Back() { lang::Give_Back_Standard_Char(); }
+};
+struct File_Source {
+    lang::Input_Text_File& file;
+    char Get_Char(bool& line_end) { return file.Get_Char(line_end); }
+    void Give_Back() { file.Give_Back(); }
+};
+
+// Longer runs are cut here: no real literal needs more, and the rest stays in the input.
+constexpr std::size_t Longest_Run = 255;
+
+// The value of text when it is one real literal followed by blanks only.
+std::optional<Long_Float> Whole_Literal(std::string_view text) {
+    std::size_t used = 0;
+    const auto value = lang::Real_Literal(text, &used);
+    if (!value || text.find_first_not_of(' ', used) != std::string_view::npos) return std::nullopt;
+    return value;
+}
+
+// Width 0: the run that can belong to a number after blanks, tabs and line ends; the first
+// character that cannot continue it is left in the input. Width n: the next n characters of the
+// line. The end of the input ends the text; with nothing read it is end_error.
+template <typename Source> void Get_From(Source source, Long_Float& item, int width) {
+    lang::Range_Check(width, 0, 32767);
+    const bool field = width > 0;
+    const std::size_t room = field ? static_cast<std::size_t>(width) : Longest_Run;
+    std::string text;
+    bool line_end = false;
+    if (!field) {
+        char c = source.Get_Char(line_end);
+        while (line_end || c == ' ' || c == '\t')
+            c = source.Get_Char(line_end);
+        source.Give_Back();
+    }
+    while (text.size() < room) {
+        char c = 0;
+        try {
+            c = source.Get_Char(line_end);
+        } catch (const lang::End_Error&) {
+            if (text.empty()) throw;
+            break;
+        }
+        if (line_end) {
+            source.Give_Back(); // the line's end belongs to no number
+            break;
+        }
+        text.push_back(c);
+        if (!field && lang::Number_Run(text) < text.size()) {
+            text.pop_back();
+            source.Give_Back();
+            break;
+        }
+    }
+    const auto value = Whole_Literal(text);
+    if (!value) throw lang::Data_Error("not a real literal");
+    item = *value;
+}
+
+std::string Image(Long_Float item, int fore, int aft, int exp) {
+    return lang::Float_Image(item, fore, aft, exp);
 }
 
 } // namespace
@@ -113,6 +197,84 @@ void Put(bool item) {
 void Put_Line(bool item) {
     Unit.Require();
     Put_Text_Line(item ? "TRUE" : "FALSE");
+}
+
+void Ask_Integer(lang::Long_Integer& item, std::string_view prompt,
+                 lang::Long_Integer default_value, lang::Long_Integer min, lang::Long_Integer max,
+                 int width) {
+    Ask(item, prompt, default_value, min, max, width);
+}
+
+void Ask_Integer(lang::Natural& item, std::string_view prompt, lang::Natural default_value,
+                 lang::Natural min, lang::Natural max, int width) {
+    Ask(item, prompt, default_value, min, max, width);
+}
+
+void Ask_Integer(lang::Positive& item, std::string_view prompt, lang::Positive default_value,
+                 lang::Positive min, lang::Positive max, int width) {
+    Ask(item, prompt, default_value, min, max, width);
+}
+
+void Put(lang::Integer item, int width, int base) {
+    Put(static_cast<lang::Long_Integer>(item), width, base);
+}
+
+void Put_Line(lang::Integer item, int width, int base) {
+    Put_Line(static_cast<lang::Long_Integer>(item), width, base);
+}
+
+void Put(lang::Long_Integer item, int width, int base) {
+    Unit.Require();
+    Put_Text(TextMVD::Minimum_Field(item, width, base));
+}
+
+void Put_Line(lang::Long_Integer item, int width, int base) {
+    Unit.Require();
+    Put_Text_Line(TextMVD::Minimum_Field(item, width, base));
+}
+
+void Get(lang::Input_Text_File& file, Long_Float& item, int width) {
+    Unit.Require();
+    Get_From(File_Source{file}, item, width);
+}
+
+void Get(Long_Float& item, int width) {
+    Unit.Require();
+    Get_From(Standard_Source{}, item, width);
+}
+
+void Put(lang::Text_File& file, Long_Float item, int fore, int aft, int exp) {
+    Unit.Require();
+    file.Put(Image(item, fore, aft, exp));
+}
+
+void Put(Long_Float item, int fore, int aft, int exp) {
+    Unit.Require();
+    Put_Text(Image(item, fore, aft, exp));
+}
+
+void Get(const lang::Text& from, Long_Float& item, int& last) {
+    Unit.Require();
+    const std::string_view text = from.View();
+    const std::size_t start = text.find_first_not_of(" \t\n\f");
+    if (start == std::string_view::npos) throw lang::End_Error("no number in the text");
+    std::size_t used = 0;
+    const auto value = lang::Real_Literal(text.substr(start), &used);
+    if (!value) throw lang::Data_Error("not a real literal");
+    item = *value;
+    last = from.First() + static_cast<int>(start + used) - 1;
+}
+
+void Put(lang::Text& to, Long_Float item, int aft, int exp) {
+    Unit.Require();
+    const std::string field = lang::Fitted(Image(item, 0, aft, exp), to.Length());
+    for (int i = 0; i < to.Length(); ++i)
+        to(to.First() + i) = field[static_cast<std::size_t>(i)];
+}
+
+void Put_Line(Long_Float item, int fore, int aft, int exp) {
+    Unit.Require();
+    Put_Text_Line(Image(item, fore, aft, exp));
 }
 
 } // namespace ConsMV

@@ -12,7 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "lang/Integers.hpp"
 #include "lang/Text.hpp"
+#include "lang/Text_IO.hpp"
+#include "lang/Text_Input.hpp"
 #include "lang/Units.hpp"
 
 namespace ConsMV {
@@ -38,5 +41,42 @@ void Pause(std::string_view prompt);
 void Ask_Yes_No(bool& answer, std::string_view prompt, bool default_answer);
 void Put(bool item);      // "TRUE" or "FALSE"
 void Put_Line(bool item); // and the line end
+
+// The integer question of InteMVD through standard input and output: Prompt "(" Min ".." Max
+// ") [" Default "]: ", a reply of up to Width characters (1 .. 32767; a longer one leaves its
+// rest for the next attempt), the answer in Item.
+void Ask_Integer(lang::Long_Integer& item, std::string_view prompt,
+                 lang::Long_Integer default_value, lang::Long_Integer min, lang::Long_Integer max,
+                 int width);
+void Ask_Integer(lang::Natural& item, std::string_view prompt, lang::Natural default_value,
+                 lang::Natural min, lang::Natural max, int width);
+void Ask_Integer(lang::Positive& item, std::string_view prompt, lang::Positive default_value,
+                 lang::Positive min, lang::Positive max, int width);
+// The integer text form in base (2 .. 16), right-justified in at least width (0 .. 32767)
+// characters; a longer number is written whole.
+void Put(lang::Integer item, int width, int base);
+void Put_Line(lang::Integer item, int width, int base);
+void Put(lang::Long_Integer item, int width, int base);
+void Put_Line(lang::Long_Integer item, int width, int base);
+
+// Float text input and output of Long_Float, in the layout of lang::Float_Image.
+using Long_Float = double;
+inline constexpr int Default_Fore = 2, Default_Aft = 14, Default_Exp = 3;
+
+// Width 0: skips blanks, tabs and line ends, then reads the longest run that can belong to a
+// number. Width n > 0: reads the next n characters of the line (fewer when the line ends first;
+// its end stays), which must be one real literal between blanks. data_error when the text is
+// not a real literal, end_error at the end of the input; Item unchanged on failure.
+void Get(lang::Input_Text_File& file, Long_Float& item, int width = 0);
+void Get(Long_Float& item, int width = 0);
+void Put(lang::Text_File& file, Long_Float item, int fore = Default_Fore, int aft = Default_Aft,
+         int exp = Default_Exp);
+void Put(Long_Float item, int fore = Default_Fore, int aft = Default_Aft, int exp = Default_Exp);
+// A real literal after leading blanks; last is the index of its last character.
+void Get(const lang::Text& from, Long_Float& item, int& last);
+// Right-justified in the whole of to; layout_error when to is too short.
+void Put(lang::Text& to, Long_Float item, int aft = Default_Aft, int exp = Default_Exp);
+
+void Put_Line(Long_Float item, int fore, int aft, int exp);
 
 } // namespace ConsMV

@@ -85,26 +85,13 @@ void Get_Real(double& item, int width) {
     item = *value;
 }
 
-namespace {
-
-// The text form in exactly width characters; layout_error when it needs more.
-std::string Fitted(long long item, int width, int base) {
-    const std::string text = lang::Integer_Text(item, base);
-    if (text.size() > static_cast<std::size_t>(width))
-        throw lang::Layout_Error(std::to_string(text.size()) + " characters in a field of " +
-                                 std::to_string(width));
-    return lang::Right_Justified(text, width);
-}
-
-} // namespace
-
 std::string Exact_Field(long long item, int width, int base) {
     lang::Range_Check(width, 1, 32767);
-    return Fitted(item, width, base);
+    return lang::Fitted(lang::Integer_Text(item, base), width);
 }
 
 void Put_Justified(lang::Text& to, long long item, int base) {
-    const std::string field = Fitted(item, to.Length(), base);
+    const std::string field = lang::Fitted(lang::Integer_Text(item, base), to.Length());
     for (int i = 0; i < to.Length(); ++i)
         to(to.First() + i) = field[static_cast<std::size_t>(i)];
 }

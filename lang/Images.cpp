@@ -1,5 +1,6 @@
 #include "lang/Images.hpp"
 
+#include "lang/Failures.hpp"
 #include "lang/Integers.hpp"
 
 namespace lang {
@@ -67,6 +68,13 @@ std::string Right_Justified(const std::string& text, int width) {
     const auto length = static_cast<long long>(text.size());
     if (width <= length) return text;
     return std::string(static_cast<std::size_t>(width - length), ' ') + text;
+}
+
+std::string Fitted(const std::string& text, int width) {
+    if (width < 0 || text.size() > static_cast<std::size_t>(width))
+        throw Layout_Error(std::to_string(text.size()) + " characters in a field of " +
+                           std::to_string(width));
+    return Right_Justified(text, width);
 }
 
 } // namespace lang

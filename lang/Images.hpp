@@ -19,6 +19,10 @@ std::string Integer_Text(long long value, int base);
 // text right-justified with leading blanks in a field of at least width characters.
 std::string Right_Justified(const std::string& text, int width);
 
+// text right-justified with leading blanks in exactly width characters; layout_error when it
+// needs more.
+std::string Fitted(const std::string& text, int width);
+
 // The length of the longest run at the start of text that can belong to an integer or real
 // literal: a sign, digits and underscores, a based part between # or : (extended digits and a
 // point inside), a point part, an exponent letter with its sign and digits. Whether the run is

@@ -8,6 +8,7 @@
 
 #include "kit/Morvel.hpp"
 #include "lang/Text_IO.hpp"
+#include "lang/Text_Input.hpp"
 #include "support/Test_Support.hpp"
 
 namespace {
@@ -197,6 +198,270 @@ TEST_F(Standard_Console, demonstrate) {
                                       "\r\n\r\nNo demonstration is currently available.\r\n"
                                       "Please press ENTER to continue..."));
     EXPECT_EQ(d.next, "after");
+}
+
+TEST_F(Standard_Console, ask_integer_dialogues) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::function<long long()> ask;
+        long long answer;
+        std::string out;
+        std::string next;
+    };
+    const Case cases[] = {
+        // Width 3: 123 is judged, 4 is the next reply (and in range too)
+        {"cut_reply", "1234\r\n",
+         [] {
+             lang::Long_Integer item = 0;
+             ConsMV::Ask_Integer(item, "N ", 5, 1, 999, 3);
+             return item;
+         },
+         123, "N ( 1.. 999) [ 5]: ", "4"},
+        {"cut_reply_then_rejected_rest", "1234\r\n\r\n",
+         [] {
+             lang::Long_Integer item = 0;
+             ConsMV::Ask_Integer(item, "N ", 5, 1, 99, 3);
+             return item;
+         },
+         4,
+         "N ( 1.. 99) [ 5]: Please enter a value less than or equal to  99.\r\n"
+         "N ( 1.. 99) [ 5]: ",
+         ""},
+        {"natural_below_the_type", "-5\r\n\r\n",
+         [] {
+             lang::Natural item = 0;
+             ConsMV::Ask_Integer(item, "Age ", lang::Natural(30), lang::Natural(0),
+                                 lang::Natural(120), 5);
+             return static_cast<lang::Integer>(item);
+         },
+         30,
+         "Age ( 0.. 120) [ 30]: Please enter an integer number between  0 and  120 "
+         "inclusive.\r\nAge ( 0.. 120) [ 30]: ",
+         End_Of_Input},
+        {"positive_lower_and_upper", "3\r\n12\r\n7\r\n",
+         [] {
+             lang::Positive item = 1;
+             ConsMV::Ask_Integer(item, "P ", lang::Positive(5), lang::Positive(4),
+                                 lang::Positive(9), 4);
+             return static_cast<lang::Integer>(item);
+         },
+         7,
+         "P ( 4.. 9) [ 5]: Please enter a value greater than or equal to  4.\r\n"
+         "P ( 4.. 9) [ 5]: Please enter a value less than or equal to  9.\r\n"
+         "P ( 4.. 9) [ 5]: ",
+         End_Of_Input},
+        // the whole buffer may be typed: Width characters, unlike the direct console's Width - 1
+        {"width_1_takes_one_character", "7\r\n",
+         [] {
+             lang::Long_Integer item = 0;
+             ConsMV::Ask_Integer(item, "W ", 3, 0, 9, 1);
+             return item;
+         },
+         7, "W ( 0.. 9) [ 3]: ", ""},
+        {"crlf_and_blanks", "  42 \r\n",
+         [] {
+             lang::Long_Integer item = 0;
+             ConsMV::Ask_Integer(item, "B ", -1, -100, 100, 10);
+             return item;
+         },
+         42, "B (-100.. 100) [-1]: ", End_Of_Input},
+    };
+    for (const auto& c : cases) {
+        long long answer = -999;
+        const auto d = Dialogue_Of(c.input, [&] { answer = c.ask(); });
+        EXPECT_EQ(answer, c.answer) << c.name;
+        EXPECT_EQ(Escaped(d.out), Escaped(c.out)) << c.name;
+        EXPECT_EQ(Escaped(d.next), Escaped(c.next)) << c.name;
+    }
+}
+
+TEST_F(Standard_Console, ask_integer_width_and_end_of_input) {
+    lang::Long_Integer item = 77;
+    const auto out = With_Console("5\r\n", [&] {
+        EXPECT_THROW(ConsMV::Ask_Integer(item, "Q ", 5, 1, 9, 0), lang::Constraint_Error);
+        EXPECT_THROW(ConsMV::Ask_Integer(item, "Q ", 5, 1, 9, 32768), lang::Constraint_Error);
+        lang::Get_Standard_Line(10);
+    });
+    EXPECT_EQ(out, "");
+    EXPECT_THROW(Dialogue_Of("x\r\n", [&] { ConsMV::Ask_Integer(item, "Q ", 5, 1, 9, 3); }),
+                 lang::End_Error);
+    EXPECT_EQ(item, 77);
+}
+
+TEST_F(Standard_Console, integer_output_widens_its_field) {
+    const auto out = With_Console("", [] {
+        ConsMV::Put_Line(lang::Integer(255), 0, 16);
+        ConsMV::Put(lang::Integer(1234), 3, 10);
+        ConsMV::Put(lang::Long_Integer(-5), 9, 2);
+        ConsMV::Put_Line(lang::Long_Integer(-2147483647 - 1), 0, 10);
+    });
+    EXPECT_EQ(Escaped(out), Escaped("16#FF#\r\n1234  -2#101#-2147483648\r\n"));
+    for (const auto& [width, base] : {std::pair{-1, 10}, {32768, 10}, {0, 1}, {0, 17}}) {
+        EXPECT_EQ(With_Console("",
+                               [&] {
+                                   EXPECT_THROW(ConsMV::Put(lang::Integer(1), width, base),
+                                                lang::Constraint_Error);
+                                   EXPECT_THROW(
+                                       ConsMV::Put_Line(lang::Long_Integer(1), width, base),
+                                       lang::Constraint_Error);
+                               }),
+                  "");
+    }
+}
+
+// Float text input: what Get takes, from standard input or a file, and what stays behind.
+enum class Got { Value, Data_Error, End_Error };
+
+struct Float_Get_Case {
+    const char* name;
+    std::string input;
+    int width;
+    Got got;
+    double item;
+    std::string next; // the next line read after Get (the rest of Get's line)
+};
+
+const Float_Get_Case Float_Gets[] = {
+    {"plain", "1.5\r\n", 0, Got::Value, 1.5, ""},
+    {"after_blanks_and_line_ends", " \t\r\n\r\n  -2.5E+3,x\r\n", 0, Got::Value, -2500, ",x"},
+    {"exponent_without_sign", "1.0e2 rest\r\n", 0, Got::Value, 100, " rest"},
+    {"stops_at_a_letter", "0.25abc\r\n", 0, Got::Value, 0.25, "abc"},
+    {"the_run_is_no_literal", "12E\r\n", 0, Got::Data_Error, 0, ""},
+    {"an_integer_is_no_real_literal", "5\r\n", 0, Got::Data_Error, 0, ""},
+    {"a_letter_stays", "abc\r\n", 0, Got::Data_Error, 0, "abc"},
+    {"a_point_first_is_taken_and_refused", ".5\r\n", 0, Got::Data_Error, 0, ""},
+    {"at_the_end_without_line_end", "7.5", 0, Got::Value, 7.5, End_Of_Input},
+    {"only_line_ends", "\r\n\r\n", 0, Got::End_Error, 0, End_Of_Input},
+    {"nothing", "", 0, Got::End_Error, 0, End_Of_Input},
+    {"width_3_of_a_longer_line", "1.5xyz\r\n", 3, Got::Value, 1.5, "xyz"},
+    {"width_beyond_the_line_leaves_its_end", "1.5\r\nnext\r\n", 8, Got::Value, 1.5, ""},
+    {"width_with_blanks_around", " 2.0  9\r\n", 5, Got::Value, 2.0, " 9"},
+    {"width_cuts_a_literal", "1.25\r\n", 3, Got::Value, 1.2, "5"},
+    {"width_holding_two_numbers", "1.0 2\r\n", 5, Got::Data_Error, 0, ""},
+    {"width_on_an_empty_line", "\r\n", 4, Got::Data_Error, 0, ""},
+};
+
+void PrintTo(const Float_Get_Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Float_Get : public Standard_Console, public ::testing::WithParamInterface<Float_Get_Case> {};
+
+void Expect_Got(const Float_Get_Case& c, const std::function<void(double&)>& get) {
+    double item = -1;
+    switch (c.got) {
+    case Got::Value:
+        get(item);
+        EXPECT_EQ(item, c.item);
+        return;
+    case Got::Data_Error:
+        EXPECT_THROW(get(item), lang::Data_Error);
+        break;
+    case Got::End_Error:
+        EXPECT_THROW(get(item), lang::End_Error);
+        break;
+    }
+    EXPECT_EQ(item, -1); // unchanged on failure
+}
+
+TEST_P(Float_Get, from_standard_input) {
+    const auto& c = GetParam();
+    const auto d = Dialogue_Of(
+        c.input, [&] { Expect_Got(c, [&](double& item) { ConsMV::Get(item, c.width); }); });
+    EXPECT_EQ(Escaped(d.next), Escaped(c.next));
+}
+
+TEST_P(Float_Get, from_a_file) {
+    const auto& c = GetParam();
+    test_support::Temp_Dir dir;
+    dir.Write("in.txt", c.input);
+    lang::Input_Text_File file;
+    file.Open(dir.File("in.txt"));
+    Expect_Got(c, [&](double& item) { ConsMV::Get(file, item, c.width); });
+    std::string next;
+    try {
+        for (bool line_end = false; next += file.Get_Char(line_end), !line_end;) {
+        }
+        next.pop_back();
+    } catch (const lang::End_Error&) {
+        if (next.empty()) next = End_Of_Input;
+    }
+    EXPECT_EQ(Escaped(next), Escaped(c.next));
+    file.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Float_Get, ::testing::ValuesIn(Float_Gets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Standard_Console, float_get_width_outside_0_to_32767) {
+    double item = 3;
+    With_Console("1.0\r\n", [&] {
+        EXPECT_THROW(ConsMV::Get(item, -1), lang::Constraint_Error);
+        EXPECT_THROW(ConsMV::Get(item, 32768), lang::Constraint_Error);
+        ConsMV::Get(item);
+    });
+    EXPECT_EQ(item, 1.0);
+}
+
+TEST_F(Standard_Console, float_output_in_the_default_and_given_layouts) {
+    test_support::Temp_Dir dir;
+    lang::Text_File file;
+    file.Create(dir.File("out.txt"));
+    ConsMV::Put(file, 1.5);
+    ConsMV::Put(file, -2500, 0, 2, 0);
+    file.Close();
+    EXPECT_EQ(dir.Read("out.txt"), " 1.50000000000000E+00-2500.00");
+
+    const auto out = With_Console("", [] {
+        ConsMV::Put(0.1);
+        ConsMV::Put(12.5, 5, 2, 0);
+        ConsMV::Put_Line(1500.0, 0, 2, 3);
+        ConsMV::Put_Line(-3.5, 0, 2, 0);
+    });
+    EXPECT_EQ(Escaped(out), Escaped(" 1.00000000000000E-01   12.501.50E+03\r\n-3.50\r\n"));
+}
+
+TEST_F(Standard_Console, float_get_from_a_text) {
+    struct Case {
+        std::string from;
+        Got got;
+        double item = 0;
+        int last = 0; // with the text indexed from 3
+    };
+    const Case cases[] = {
+        {"1.5", Got::Value, 1.5, 5}, {" \t-0.5E1x", Got::Value, -5, 10},
+        {"2.0E", Got::Value, 2, 5},  {"abc", Got::Data_Error},
+        {"5", Got::Data_Error},      {"", Got::End_Error},
+        {"  \t ", Got::End_Error},
+    };
+    for (const auto& c : cases) {
+        lang::Text from(3, static_cast<int>(c.from.size()));
+        for (std::size_t i = 0; i < c.from.size(); ++i)
+            from(3 + static_cast<int>(i)) = c.from[i];
+        int last = -1;
+        const Float_Get_Case as_get{"", "", 0, c.got, c.item, ""};
+        Expect_Got(as_get, [&](double& item) { ConsMV::Get(from, item, last); });
+        if (c.got == Got::Value) {
+            EXPECT_EQ(last, c.last) << Escaped(c.from);
+        }
+    }
+}
+
+TEST_F(Standard_Console, float_put_to_a_text_fills_it_or_fails_untouched) {
+    lang::Text to(1, 10, '#');
+    ConsMV::Put(to, 1.5, 2, 0);
+    EXPECT_EQ(to.Str(), "      1.50");
+    ConsMV::Put(to, -2500, 1, 2);
+    EXPECT_EQ(to.Str(), "   -2.5E+3");
+    lang::Text wide(1, 21);
+    ConsMV::Put(wide, 1.5);
+    EXPECT_EQ(wide.Str(), " 1.50000000000000E+00");
+    lang::Text short_text(1, 4, '#');
+    EXPECT_THROW(ConsMV::Put(short_text, 12.5, 2, 0), lang::Layout_Error);
+    EXPECT_EQ(short_text.Str(), "####");
+    ConsMV::Put(short_text, 2.5, 2, 0);
+    EXPECT_EQ(short_text.Str(), "2.50");
 }
 
 } // namespace

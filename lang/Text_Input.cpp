@@ -1,0 +1,54 @@
+#include "lang/Text_Input.hpp"
+
+#include "lang/Failures.hpp"
+#include "lang/Text_IO.hpp"
+#include "platform/Files.hpp"
+
+namespace lang {
+namespace {
+
+constexpr std::size_t Block_Size = 64 * 1024;
+
+} // namespace
+
+Input_Text_File::~Input_Text_File() {
+    if (fd_ >= 0) platform::Close(fd_);
+}
+
+void Input_Text_File::Open(const std::string& name) {
+    if (fd_ >= 0) throw Status_Error("file already open");
+    int fd = -1;
+    Check(platform::Open_Input(name, fd), name);
+    fd_ = fd;
+    block_.clear();
+    next_ = 0;
+}
+
+void Input_Text_File::Close() {
+    if (fd_ < 0) throw Status_Error("file not open");
+    const int fd = fd_;
+    fd_ = -1;
+    Check(platform::Close(fd));
+}
+
+char Input_Text_File::Get_Char(bool& line_end) {
+    if (fd_ < 0) throw Status_Error("file not open");
+    for (;;) {
+        if (next_ == block_.size()) {
+            // A character is only given back right after it was returned, from this block.
+            block_.resize(Block_Size);
+            std::size_t got = 0;
+            const platform::Fault fault = platform::Read_Fully(fd_, block_.data(), Block_Size, got);
+            block_.resize(fault == platform::Fault::None ? got : 0);
+            next_ = 0;
+            Check(fault);
+            if (got == 0) throw End_Error("end of file");
+        }
+        const char c = block_[next_++];
+        if (c == '\r' || c == '\x1a') continue;
+        line_end = c == '\n';
+        return c;
+    }
+}
+
+} // namespace lang
