@@ -8,8 +8,10 @@
 namespace {
 
 using test_support::Escaped;
+using test_support::Pty_Session;
 using test_support::Run_Program;
 using test_support::Temp_Dir;
+using namespace std::string_literals;
 
 TEST(ConsMV_Demonstration, on_a_pipe_shows_the_unit_and_waits_for_enter) {
     Temp_Dir dir;
@@ -32,6 +34,86 @@ TEST(ConsMV_Demonstration, end_of_input_at_the_pause_ends_through_the_report) {
     EXPECT_NE(run.out.find("Please press ENTER to continue...Exception never handled: end_error"),
               std::string::npos)
         << Escaped(run.out);
+}
+
+// Direct console: prompt, echo, the ENTER echoed as CR, then LF CR. Standard console: the prompt
+// only (the terminal, if any, echoes), lines ending CR LF.
+TEST(Mixed_Consoles, over_a_pipe_every_reply_goes_to_its_own_question) {
+    struct Case {
+        const char* name;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"cr_lf", "y\r\nAlice\r\nn\r\n"},
+        {"lone_cr", "y\rAlice\rn\r"},
+        {"lone_lf", "y\nAlice\nn\n"},
+        {"cr_nul", "y\r\0Alice\r\0n\r\0"s},
+        {"telnet_commands_between",
+         "y\r\xff\xfb\x01\nAl\xff\xfd\x03ice\r\n\xff\xfa\x18x\xff\xf0n\r\n"s},
+    };
+    for (const auto& c : cases) {
+        Temp_Dir dir;
+        const auto run = Run_Program(MIXED_CONSOLE_BINARY, {}, c.input, dir.Path());
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(Escaped(run.out), Escaped("First? (Y/N) [N]: y\r\n\r"
+                                            "Name [GUEST]:  "
+                                            "Last? (Y/N) [Y]: n\r\n\r"
+                                            "TRUE\r\nAlice\r\nFALSE\r\n"))
+            << c.name;
+    }
+}
+
+TEST(Mixed_Consoles, over_a_pipe_a_cut_reply_is_the_next_reply) {
+    Temp_Dir dir;
+    // Thirteen characters for a twelve-character item: the thirteenth is dropped, and the line
+    // end left behind is the ENTER of the last question.
+    const auto run = Run_Program(MIXED_CONSOLE_BINARY, {}, "n\r\nABCDEFGHIJKLM\r\n", dir.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Escaped(run.out), Escaped("First? (Y/N) [N]: n\r\n\r"
+                                        "Name [GUEST]:  "
+                                        "Last? (Y/N) [Y]: \r\n\r"
+                                        "FALSE\r\nABCDEFGHIJKL\r\nTRUE\r\n"));
+}
+
+TEST(Mixed_Consoles, end_of_input_at_the_standard_question_ends_through_the_report) {
+    Temp_Dir dir;
+    const auto run = Run_Program(MIXED_CONSOLE_BINARY, {}, "y\r", dir.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("First? (Y/N) [N]: y\r\n\rName [GUEST]:  Exception never handled: "
+                            "end_error\r\n",
+                            0),
+              0u)
+        << Escaped(run.out);
+}
+
+TEST(Mixed_Consoles, over_a_pseudo_terminal) {
+    Temp_Dir dir;
+    Pty_Session session(MIXED_CONSOLE_BINARY, {}, dir.Path());
+    const auto settings_before = session.Settings();
+    ASSERT_TRUE(session.Expect("First? (Y/N) [N]: ")) << Escaped(session.Screen());
+    ASSERT_TRUE(session.Wait_Key_Mode());
+    session.Send("y\r");
+    // The standard console's prompt is on the screen before its read waits.
+    ASSERT_TRUE(session.Expect("Name [GUEST]:  ")) << Escaped(session.Screen());
+    session.Send("Alice\r");
+    ASSERT_TRUE(session.Expect("Last? (Y/N) [Y]: ")) << Escaped(session.Screen());
+    ASSERT_TRUE(session.Wait_Key_Mode());
+    session.Send("n\r");
+    EXPECT_EQ(session.Wait(), 0) << Escaped(session.Screen());
+    const std::string& screen = session.Screen();
+    // In order: each answer where its question put it, then the three results.
+    const auto first = screen.find("First? (Y/N) [N]: y");
+    const auto name = screen.find("Name [GUEST]:  Alice");
+    const auto last = screen.find("Last? (Y/N) [Y]: n");
+    const auto results = screen.find("TRUE\r\r\nAlice\r\r\nFALSE\r\r\n");
+    ASSERT_NE(first, std::string::npos) << Escaped(screen);
+    ASSERT_NE(name, std::string::npos) << Escaped(screen);
+    ASSERT_NE(last, std::string::npos) << Escaped(screen);
+    ASSERT_NE(results, std::string::npos) << Escaped(screen);
+    EXPECT_LT(first, name);
+    EXPECT_LT(name, last);
+    EXPECT_LT(last, results);
+    EXPECT_TRUE(test_support::Same_Settings(session.Settings(), settings_before));
 }
 
 } // namespace
