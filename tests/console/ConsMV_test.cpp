@@ -200,6 +200,17 @@ TEST_F(Standard_Console, demonstrate) {
     EXPECT_EQ(d.next, "after");
 }
 
+// The question for Item's type, as a step of a table.
+template <typename Int>
+std::function<long long()> Asking(const char* prompt, long long default_value, long long min,
+                                  long long max, int width) {
+    return [=] {
+        Int item{};
+        ConsMV::Ask_Integer(item, prompt, Int(default_value), Int(min), Int(max), width);
+        return static_cast<long long>(static_cast<lang::Long_Integer>(item));
+    };
+}
+
 TEST_F(Standard_Console, ask_integer_dialogues) {
     struct Case {
         const char* name;
@@ -210,62 +221,39 @@ TEST_F(Standard_Console, ask_integer_dialogues) {
         std::string next;
     };
     const Case cases[] = {
-        // Width 3: 123 is judged, 4 is the next reply (and in range too)
-        {"cut_reply", "1234\r\n",
-         [] {
-             lang::Long_Integer item = 0;
-             ConsMV::Ask_Integer(item, "N ", 5, 1, 999, 3);
-             return item;
-         },
-         123, "N ( 1.. 999) [ 5]: ", "4"},
+        // Width 3: 123 is judged, 4 is the next reply
+        {"cut_reply", "1234\r\n", Asking<lang::Long_Integer>("N ", 5, 1, 999, 3), 123,
+         "N ( 1.. 999) [ 5]: ", "4"},
         {"cut_reply_then_rejected_rest", "1234\r\n\r\n",
-         [] {
-             lang::Long_Integer item = 0;
-             ConsMV::Ask_Integer(item, "N ", 5, 1, 99, 3);
-             return item;
-         },
-         4,
+         Asking<lang::Long_Integer>("N ", 5, 1, 99, 3), 4,
          "N ( 1.. 99) [ 5]: Please enter a value less than or equal to  99.\r\n"
          "N ( 1.. 99) [ 5]: ",
          ""},
-        {"natural_below_the_type", "-5\r\n\r\n",
-         [] {
-             lang::Natural item = 0;
-             ConsMV::Ask_Integer(item, "Age ", lang::Natural(30), lang::Natural(0),
-                                 lang::Natural(120), 5);
-             return static_cast<lang::Integer>(item);
-         },
-         30,
+        {"natural_below_the_type", "-5\r\n\r\n", Asking<lang::Natural>("Age ", 30, 0, 120, 5), 30,
          "Age ( 0.. 120) [ 30]: Please enter an integer number between  0 and  120 "
          "inclusive.\r\nAge ( 0.. 120) [ 30]: ",
          End_Of_Input},
-        {"positive_lower_and_upper", "3\r\n12\r\n7\r\n",
-         [] {
-             lang::Positive item = 1;
-             ConsMV::Ask_Integer(item, "P ", lang::Positive(5), lang::Positive(4),
-                                 lang::Positive(9), 4);
-             return static_cast<lang::Integer>(item);
-         },
+        {"positive_lower_and_upper", "3\r\n12\r\n7\r\n", Asking<lang::Positive>("P ", 5, 4, 9, 4),
          7,
          "P ( 4.. 9) [ 5]: Please enter a value greater than or equal to  4.\r\n"
          "P ( 4.. 9) [ 5]: Please enter a value less than or equal to  9.\r\n"
          "P ( 4.. 9) [ 5]: ",
          End_Of_Input},
+        {"positive_zero_is_outside_the_type", "0\r\n\r\n", Asking<lang::Positive>("P ", 5, 4, 9, 4),
+         5,
+         "P ( 4.. 9) [ 5]: Please enter an integer number between  4 and  9 inclusive.\r\n"
+         "P ( 4.. 9) [ 5]: ",
+         End_Of_Input},
         // the whole buffer may be typed: Width characters, unlike the direct console's Width - 1
-        {"width_1_takes_one_character", "7\r\n",
-         [] {
-             lang::Long_Integer item = 0;
-             ConsMV::Ask_Integer(item, "W ", 3, 0, 9, 1);
-             return item;
-         },
-         7, "W ( 0.. 9) [ 3]: ", ""},
-        {"crlf_and_blanks", "  42 \r\n",
-         [] {
-             lang::Long_Integer item = 0;
-             ConsMV::Ask_Integer(item, "B ", -1, -100, 100, 10);
-             return item;
-         },
-         42, "B (-100.. 100) [-1]: ", End_Of_Input},
+        {"width_1_takes_one_character", "7\r\n", Asking<lang::Long_Integer>("W ", 3, 0, 9, 1), 7,
+         "W ( 0.. 9) [ 3]: ", ""},
+        {"crlf_and_blanks", "  42 \r\n", Asking<lang::Long_Integer>("B ", -1, -100, 100, 10), 42,
+         "B (-100.. 100) [-1]: ", End_Of_Input},
+        {"beyond_the_32_bit_range", "2147483648\r\n\r\n",
+         Asking<lang::Long_Integer>("L ", 0, -2147483647 - 1LL, 2147483647, 12), 0,
+         "L (-2147483648.. 2147483647) [ 0]: Please enter an integer number between "
+         "-2147483648 and  2147483647 inclusive.\r\nL (-2147483648.. 2147483647) [ 0]: ",
+         End_Of_Input},
     };
     for (const auto& c : cases) {
         long long answer = -999;
