@@ -27,7 +27,7 @@ class Byte_File {
     void Create(const std::string& name, std::string place = {});
     void Write(std::uint8_t item);
     void Close();
-    bool Is_Open() const { return replacement_.fd >= 0; }
+    bool Is_Open() const { return replacement_.active; }
 
   private:
     void Require_Open() const;

@@ -1,11 +1,19 @@
 #include "platform/Files.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
+#include <csignal>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace platform {
@@ -17,6 +25,7 @@ Fault Fault_Of(int error_number) {
     case ENAMETOOLONG:
     case ELOOP:
         return Fault::Name;
+    case ENXIO: // a FIFO without a reader, a device that is not there
     case EACCES:
     case EPERM:
     case EISDIR:
@@ -37,7 +46,7 @@ namespace {
 // once the file is known to be plain. info receives what the open file is.
 Fault Open_Plain(const std::string& name, int flags, int& fd, struct stat& info) {
     fd = -1;
-    const int opened = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    const int opened = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (opened < 0) return Fault_Of(errno);
     Fault fault = Fault::None;
     if (::fstat(opened, &info) != 0)
@@ -65,9 +74,22 @@ Fault Open_Input(const std::string& name, int& fd) {
 }
 
 Fault Create_Output(const std::string& name, int& fd) {
+    fd = -1;
     if (name.empty()) return Fault::Name;
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd < 0 ? Fault_Of(errno) : Fault::None;
+    struct stat info {};
+    int opened = -1;
+    // Emptied only once it is known to be a plain file: O_TRUNC would act on a device first.
+    if (const Fault fault = Open_Plain(name, O_WRONLY | O_CREAT, opened, info);
+        fault != Fault::None)
+        return fault;
+    while (::ftruncate(opened, 0) != 0) {
+        if (errno == EINTR) continue;
+        const Fault fault = Fault_Of(errno);
+        ::close(opened);
+        return fault;
+    }
+    fd = opened;
+    return Fault::None;
 }
 
 Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got) {
@@ -159,22 +181,81 @@ bool Take_Identity(int fd, const struct stat& old) {
            (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
-// Opens the target itself for the rewrite in place. It must still be the plain file that was
-// examined, not one swapped in meanwhile.
-Fault Begin_In_Place(const std::string& target, const struct stat& old, Replacement& replacement) {
-    int fd = -1;
-    struct stat now {};
-    if (const Fault fault = Open_Plain(target, O_WRONLY | O_NOFOLLOW, fd, now);
-        fault != Fault::None)
-        return fault;
-    if (now.st_dev != old.st_dev || now.st_ino != old.st_ino) {
-        ::close(fd);
-        return Fault::Use;
+// The signals that end a program from outside (a BBS ending a door, a hang-up), held for as
+// long as a temporary copy of the record exists and delivered when this is destroyed.
+class Ending_Signals_Held {
+  public:
+    Ending_Signals_Held() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal_number : {SIGINT, SIGTERM, SIGQUIT, SIGHUP})
+            sigaddset(&ending, signal_number);
+        ::pthread_sigmask(SIG_BLOCK, &ending, &outside_);
     }
-    replacement.fd = fd;
-    replacement.in_place = true;
-    replacement.target = target;
-    return Fault::None;
+    ~Ending_Signals_Held() { ::pthread_sigmask(SIG_SETMASK, &outside_, nullptr); }
+    Ending_Signals_Held(const Ending_Signals_Held&) = delete;
+    Ending_Signals_Held& operator=(const Ending_Signals_Held&) = delete;
+
+  private:
+    sigset_t outside_;
+};
+
+// Follows symbolic links to the file they name, even one that does not exist yet: writing
+// through a link creates or changes the file it points at. A loop is left for the open to
+// report.
+std::string Follow_Links(const std::string& name) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return path;
+        const std::string to(link, static_cast<std::size_t>(n));
+        path = to.front() == '/' ? to : Directory_Of(path) + "/" + to;
+    }
+    return path;
+}
+
+// Anything the BBS may have set on the record beyond owner, group and mode, which a new file
+// would not carry: extended attributes (ACLs, security labels, its own notes) and inode flags.
+bool Has_More_Than_Mode(int fd) {
+    if (::flistxattr(fd, nullptr, 0) > 0) return true;
+    constexpr int Settable = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_IMMUTABLE_FL |
+                             FS_APPEND_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_JOURNAL_DATA_FL |
+                             FS_NOTAIL_FL | FS_DIRSYNC_FL | FS_TOPDIR_FL | FS_NOCOW_FL |
+                             FS_PROJINHERIT_FL | FS_NOCOMP_FL;
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & Settable) != 0;
+}
+
+// The prefix of our temporary names for target; twelve letters or digits follow it.
+std::string Temporary_Prefix(const std::string& target) {
+    return "." + Base_Of(target).substr(0, 32) + ".";
+}
+
+// Removes temporary files of ours for this target that an earlier run could not remove (it was
+// killed, or the power failed): plain files of our user, older than an hour, named exactly as
+// we name them. A younger one may belong to a run still in progress.
+void Remove_Stale_Temporaries(const std::string& target) {
+    const std::string directory = Directory_Of(target);
+    const std::string prefix = Temporary_Prefix(target);
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) return;
+    const time_t hour_ago = ::time(nullptr) - 3600;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view entry_name = entry->d_name;
+        if (entry_name.size() != prefix.size() + 12 || !entry_name.starts_with(prefix)) continue;
+        const std::string_view suffix = entry_name.substr(prefix.size());
+        if (!std::all_of(suffix.begin(), suffix.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_mtime < hour_ago)
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
 }
 
 // All the bytes from the start of the file, then the file cut to their length, then flushed.
@@ -197,92 +278,139 @@ Fault Rewrite_In_Place(int fd, std::string_view bytes) {
     return Fault::None;
 }
 
+// Errors that mean a second copy cannot be made here, while the record itself may still be
+// written: the directory refuses new files, or there is no room for one.
+bool No_Room_For_A_Copy(int error_number) {
+    return error_number == EACCES || error_number == EPERM || error_number == EROFS ||
+           error_number == ENOSPC || error_number == EDQUOT || error_number == EMLINK ||
+           error_number == EFBIG;
+}
+
+// How the atomic path ended.
+struct Attempt {
+    Fault fault = Fault::None;
+    bool no_copy = false; // nothing was changed, and only the second copy failed
+};
+
+Attempt Refused(int error_number) {
+    return {Fault_Of(error_number), No_Room_For_A_Copy(error_number)};
+}
+
+// The temporary file: created, written, flushed, given the old file's identity and renamed over
+// the target. On any failure it is removed again.
+Attempt Replace_Atomically(const Replacement& replacement, const struct stat* old,
+                           std::string_view bytes) {
+    const std::string prefix = Directory_Of(replacement.target) + "/" +
+                               Temporary_Prefix(replacement.target);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        if (attempt == 100) return {Fault::Use, false};
+        temp = prefix + Random_Suffix();
+        // A new file gets 0666 less the umask from the host; a replacement starts private and
+        // takes the old file's owner and mode while it is still empty.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    old ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) return Refused(errno);
+    }
+    auto fail = [&](Attempt attempt) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        return attempt;
+    };
+    // We may not give the new file the record's owner or group: a rename would hand the BBS's
+    // record to us.
+    if (old && !Take_Identity(fd, *old)) return fail({Fault::Use, true});
+    for (std::string_view rest = bytes; !rest.empty();) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(n < 0 ? Refused(errno) : Attempt{Fault::Device, false});
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    while (::fsync(fd) != 0)
+        if (errno != EINTR) return fail(Refused(errno));
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(Refused(errno));
+    if (::rename(temp.c_str(), replacement.target.c_str()) != 0) {
+        const int error_number = errno;
+        // A sticky directory may refuse the rename over a record that is not ours.
+        return fail({Fault_Of(error_number), error_number == EPERM || error_number == EACCES ||
+                                                 error_number == EBUSY});
+    }
+    Sync_Directory(Directory_Of(replacement.target));
+    return {};
+}
+
 } // namespace
 
 Fault Begin_Replace(const std::string& name, Replacement& replacement) {
     replacement = Replacement{};
     if (name.empty()) return Fault::Name;
-
-    // Through a symbolic link the file it points at is replaced, as writing to it would.
-    std::string target = name;
-    struct stat link_info {};
-    if (::lstat(name.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-        if (char* resolved = ::realpath(name.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
+    std::string target = Follow_Links(name);
 
     // stat opens nothing, so a FIFO cannot make us wait here.
-    struct stat old_info {};
-    const bool exists = ::stat(target.c_str(), &old_info) == 0;
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return Fault_Of(errno);
-    if (exists) {
-        if (!S_ISREG(old_info.st_mode)) return Fault::Use; // a directory, a device, a FIFO
-        if (::access(target.c_str(), W_OK) != 0) return Fault_Of(errno);
-    }
-    const std::string base = Base_Of(target);
-    if (base.empty()) return Fault::Name;
-
-    // The BBS owns its record and may know it by other names too: a rename would leave those
-    // with the old bytes, so such a file is rewritten in place.
-    if (exists && old_info.st_nlink > 1) return Begin_In_Place(target, old_info, replacement);
-
-    const std::string prefix = Directory_Of(target) + "/." + base.substr(0, 32) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = prefix + Random_Suffix();
-        // A new file gets 0666 less the umask from the host; a replacement starts private and
-        // takes the old file's owner and mode while it is still empty.
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                              exists ? 0600 : 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
+    if (exists && !S_ISREG(old.st_mode)) return Fault::Use; // a directory, a device, a FIFO
+    if (Base_Of(target).empty()) return Fault::Name;
+    if (!exists) {
+        // The new file's directory must be there and take new files from us.
+        const std::string directory = Directory_Of(target);
+        struct stat where {};
+        if (::stat(directory.c_str(), &where) != 0) return Fault_Of(errno);
+        if (!S_ISDIR(where.st_mode)) return Fault::Name;
+        if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
             return Fault_Of(errno);
-        }
-        if (exists && !Take_Identity(fd, old_info)) {
-            // We may not give the new file the record's owner or group: a rename would hand the
-            // BBS's record to us, so the old file is kept and rewritten.
+    } else {
+        // The open is the write check: it asks with our effective IDs, and sees ACLs, a
+        // read-only file system and an immutable file as the later write would.
+        struct stat opened {};
+        int fd = -1;
+        if (const Fault fault = Open_Plain(target, O_WRONLY | O_NOFOLLOW, fd, opened);
+            fault != Fault::None)
+            return fault;
+        if (opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) { // swapped meanwhile
             ::close(fd);
-            ::unlink(temp.c_str());
-            return Begin_In_Place(target, old_info, replacement);
+            return Fault::Use;
         }
         replacement.fd = fd;
-        replacement.temp = std::move(temp);
-        replacement.target = std::move(target);
-        return Fault::None;
+        // Other names of the record would keep the old bytes after a rename, and a new file
+        // would lose what the BBS set on this one.
+        replacement.in_place = opened.st_nlink > 1 || Has_More_Than_Mode(fd);
     }
-    return Fault::Use;
+    replacement.active = true;
+    replacement.target = std::move(target);
+    return Fault::None;
 }
 
 Fault Commit_Replace(Replacement& replacement, std::string_view bytes) {
-    if (replacement.fd < 0) return Fault::Use;
-    if (replacement.in_place) {
-        Fault fault = Rewrite_In_Place(replacement.fd, bytes);
-        if (::close(replacement.fd) != 0 && fault == Fault::None) fault = Fault::Device;
-        replacement = Replacement{};
-        return fault;
+    if (!replacement.active) return Fault::Use;
+    const Ending_Signals_Held held;
+    Fault fault = Fault::None;
+    bool in_place = replacement.in_place;
+    if (!in_place) {
+        struct stat old {};
+        const bool exists = replacement.fd >= 0;
+        if (exists && ::fstat(replacement.fd, &old) != 0) fault = Fault::Device;
+        if (fault == Fault::None) {
+            Remove_Stale_Temporaries(replacement.target);
+            const Attempt attempt = Replace_Atomically(replacement, exists ? &old : nullptr, bytes);
+            fault = attempt.fault;
+            // The record itself can still take the charge.
+            in_place = exists && attempt.no_copy;
+        }
     }
-    Fault fault = Write_All(replacement.fd, bytes);
-    if (fault == Fault::None && ::fsync(replacement.fd) != 0) fault = Fault::Device;
-    const int closed = ::close(replacement.fd);
-    replacement.fd = -1;
-    if (fault == Fault::None && closed != 0) fault = Fault::Device;
-    if (fault == Fault::None && ::rename(replacement.temp.c_str(), replacement.target.c_str()) != 0)
-        fault = Fault_Of(errno);
-    if (fault != Fault::None) {
-        ::unlink(replacement.temp.c_str());
-        replacement = Replacement{};
-        return fault;
-    }
-    Sync_Directory(Directory_Of(replacement.target));
+    if (in_place) fault = Rewrite_In_Place(replacement.fd, bytes);
+    if (replacement.fd >= 0 && ::close(replacement.fd) != 0 && in_place && fault == Fault::None)
+        fault = Fault::Device;
     replacement = Replacement{};
-    return Fault::None;
+    return fault;
 }
 
 void Abandon_Replace(Replacement& replacement) {
     if (replacement.fd >= 0) ::close(replacement.fd);
-    // In place nothing has been written yet, and the target is not ours to remove.
-    if (!replacement.in_place && !replacement.temp.empty()) ::unlink(replacement.temp.c_str());
     replacement = Replacement{};
 }
 

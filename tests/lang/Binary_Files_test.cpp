@@ -61,7 +61,7 @@ TEST(Byte_File, abandoned_without_close_leaves_no_trace) {
         lang::Byte_File file;
         file.Create(dir.File("f.bin"));
         Write_All(file, "half of it");
-        EXPECT_EQ(dir.Names().size(), 2u) << "the temporary file sits beside the target";
+        EXPECT_EQ(dir.Names().size(), 1u) << "no copy exists before the close";
     }
     EXPECT_EQ(dir.Read("f.bin"), "old contents");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"f.bin"});
