@@ -740,10 +740,9 @@ const Write_Failure Write_Failures[] = {
          return std::string("UserRec.Bin");
      },
      "use_error", false},
-    {"directory_without_write_permission", No_Spoil,
+    {"new_file_in_a_directory_without_write_permission", No_Spoil,
      [](Temp_Dir& d) {
          std::filesystem::create_directory(d.File("locked"));
-         d.Write("locked/UserRec.Bin", Craft(User_Fields, Realistic_User()).bytes);
          ::chmod(d.File("locked").c_str(), 0500);
          return std::string("locked/UserRec.Bin");
      },
@@ -787,6 +786,18 @@ TEST_F(User_Record, write_keeps_the_permissions_of_the_file_it_replaces) {
 TEST_F(User_Record, write_through_a_link_replaces_the_file_it_points_at) {
     std::filesystem::create_directory("real");
     dir_.Write("real/UserRec.Bin", std::string(733, '\x01'));
+    std::filesystem::create_symlink("real/UserRec.Bin", "UserRec.Bin");
+    const Outcome outcome = Capture([] { Write_User_Record(WC_User_Record{}, "UserRec.Bin"); });
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_TRUE(std::filesystem::is_symlink("UserRec.Bin"));
+    EXPECT_EQ(dir_.Read("real/UserRec.Bin"), std::string(733, '\0'));
+    EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"UserRec.Bin", "real"}));
+}
+
+// A link to a file that is not there yet: writing through it creates that file, as an open of
+// the link would.
+TEST_F(User_Record, write_through_a_dangling_link_creates_the_file_it_names) {
+    std::filesystem::create_directory("real");
     std::filesystem::create_symlink("real/UserRec.Bin", "UserRec.Bin");
     const Outcome outcome = Capture([] { Write_User_Record(WC_User_Record{}, "UserRec.Bin"); });
     EXPECT_EQ(outcome.failure, "");
@@ -840,6 +851,24 @@ TEST_F(User_Record, write_reaches_every_hard_link_of_the_record) {
     EXPECT_EQ(info.st_nlink, 2u);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"UserRec.Bin", "master.bin"}));
+}
+
+// The door's user may write the record but not create a file beside it: no second copy can be
+// made, so the record itself takes the charge.
+TEST_F(User_Record, record_in_a_directory_without_write_permission_is_charged_in_place) {
+    if (Privileged()) GTEST_SKIP() << "running as root: permissions do not stop a write";
+    const Charged charged = Charge_Of_250();
+    std::filesystem::create_directory("locked");
+    dir_.Write("locked/UserRec.Bin", std::string(733, '\x01'));
+    ::chmod("locked", 0500);
+    const Outcome outcome =
+        Capture([&] { Write_User_Record(charged.record, "locked/UserRec.Bin"); });
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(Escaped(dir_.Read("locked/UserRec.Bin")), Escaped(charged.bytes));
+    ::chmod("locked", 0700);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("locked"),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(User_Record, write_as_root_keeps_the_owner_and_group_of_the_record) {

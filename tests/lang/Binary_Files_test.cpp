@@ -1,6 +1,7 @@
 // The byte file (written whole, atomically, at close) and the block file, on real files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -84,6 +85,33 @@ TEST(Byte_File, target_turned_directory_before_close) {
     EXPECT_EQ(Failure_Of([&] { file.Close(); }), "use_error");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"f.bin"});
     EXPECT_EQ(dir.Read("f.bin/inside"), "keep");
+}
+
+// A run killed while its copy existed (SIGKILL, a power cut) leaves the copy; the next write of
+// that file removes it once it is surely not another run's, and touches nothing else.
+TEST(Byte_File, next_write_removes_copies_left_by_a_killed_run) {
+    Temp_Dir dir;
+    dir.Write("f.bin", "old");
+    const auto two_hours_ago =
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const char* name : {".f.bin.Killed2Hours", ".f.bin.Fresh0000000", ".f.bin.Short000000",
+                             ".g.bin.OtherFile000", ".f.bin.Not-A-Name00"}) {
+        dir.Write(name, "copy");
+        if (std::string_view(name) != ".f.bin.Fresh0000000")
+            std::filesystem::last_write_time(dir.File(name), two_hours_ago);
+    }
+    std::filesystem::create_directory(dir.File(".f.bin.Directory000"));
+    std::filesystem::last_write_time(dir.File(".f.bin.Directory000"), two_hours_ago);
+
+    lang::Byte_File file;
+    file.Create(dir.File("f.bin"));
+    Write_All(file, "new");
+    file.Close();
+    EXPECT_EQ(dir.Read("f.bin"), "new");
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{".f.bin.Directory000", ".f.bin.Fresh0000000",
+                                        ".f.bin.Not-A-Name00", ".f.bin.Short000000",
+                                        ".g.bin.OtherFile000", "f.bin"}));
 }
 
 // A file with other names is written in place so that they see the new bytes too; until the

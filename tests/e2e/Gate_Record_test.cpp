@@ -1,0 +1,261 @@
+// The built gate charging a record in the setups a BBS really has: a record of another user in a
+// directory the door may not create files in, a full disk, a record carrying an ACL, attributes
+// and flags, a signal while the record is replaced, a set-group-id gate.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/Test_Support.hpp"
+
+namespace {
+
+using test_support::Escaped;
+using test_support::Run_Program;
+using test_support::Temp_Dir;
+
+constexpr std::uint32_t Balance = 500; // cents; every run here pays 25
+const std::vector<std::string> Cost = {"25"};
+
+bool Root() {
+    return ::geteuid() == 0;
+}
+
+bool Have(const std::string& command) {
+    return std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct stat Stat_Of(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// A copy of the gate that any user may run, in a directory of its own.
+std::string Gate_Copy(const Temp_Dir& bin) {
+    const std::string path = bin.File("tollvane");
+    std::filesystem::copy_file(TOLLVANE_BINARY, path);
+    ::chmod(path.c_str(), 0755);
+    ::chmod(bin.Path().c_str(), 0755);
+    return path;
+}
+
+// The gate as the unprivileged user 65534, with no groups of its own.
+test_support::Run_Result Run_As_Nobody(const std::string& gate, const std::string& cwd) {
+    std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups", gate};
+    args.insert(args.end(), Cost.begin(), Cost.end());
+    return Run_Program("/usr/bin/setpriv", args, "y\r", cwd);
+}
+
+// The caller paid: status 0, no report, the record holds 25 cents less and nothing else
+// changed, and no other file was left in its directory.
+void Expect_Charged(const test_support::Run_Result& run, const Temp_Dir& data) {
+    EXPECT_EQ(run.status, 0) << Escaped(run.out) << run.err;
+    EXPECT_EQ(run.out.find("Exception"), std::string::npos) << Escaped(run.out);
+    EXPECT_EQ(Escaped(data.Read("UserRec.Bin")),
+              Escaped(test_support::User_Record_Bytes(Balance - 25)));
+    EXPECT_EQ(data.Names(), std::vector<std::string>{"UserRec.Bin"});
+}
+
+// Ours 0755 directory, a record anyone may write: the door's user may change the record but not
+// create a file beside it, so no second copy can be made. The record itself takes the charge.
+TEST(Gate_Record, charged_in_place_when_the_directory_refuses_new_files) {
+    if (!Root() || !Have("setpriv")) GTEST_SKIP() << "needs root and setpriv to set up the users";
+    Temp_Dir bin, data;
+    const std::string gate = Gate_Copy(bin);
+    data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    ::chmod(data.File("UserRec.Bin").c_str(), 0666);
+    ::chmod(data.Path().c_str(), 0755);
+    const ino_t inode = Stat_Of(data.File("UserRec.Bin")).st_ino;
+
+    Expect_Charged(Run_As_Nobody(gate, data.Path()), data);
+    const struct stat after = Stat_Of(data.File("UserRec.Bin"));
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+}
+
+// A small file system of its own, unmounted again at the end.
+class Mounted_Tmpfs {
+  public:
+    explicit Mounted_Tmpfs(const std::string& at) : at_(at) {
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0;
+    }
+    ~Mounted_Tmpfs() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+  private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+TEST(Gate_Record, charged_in_place_when_the_disk_has_no_room_for_a_copy) {
+    if (!Root()) GTEST_SKIP() << "needs root to mount a small file system";
+    Temp_Dir data;
+    const Mounted_Tmpfs disk(data.Path());
+    if (!disk.Mounted()) GTEST_SKIP() << "this host does not let the test mount a tmpfs";
+    data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    {
+        // Every block the record does not hold already.
+        const int fd = ::open(data.File("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+
+    const auto run = Run_Program(TOLLVANE_BINARY, Cost, "y\r", data.Path());
+    std::filesystem::remove(data.File("filler"));
+    Expect_Charged(run, data);
+}
+
+// Everything the BBS set on the record stays: its ACL, its own attributes, its inode flags.
+TEST(Gate_Record, keeps_the_acl_attributes_and_flags_of_the_record) {
+    Temp_Dir data;
+    const std::string record = data.File("UserRec.Bin");
+    data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    if (::setxattr(record.c_str(), "user.bbs", "node7", 5, 0) != 0)
+        GTEST_SKIP() << "the temporary directory's file system takes no user attributes";
+    const bool acl = Have("setfacl") &&
+                     std::system(("setfacl -m u:1234:rw " + record + " 2>/dev/null").c_str()) == 0;
+    std::string acl_before(256, '\0');
+    const ssize_t acl_size = acl ? ::getxattr(record.c_str(), "system.posix_acl_access",
+                                              acl_before.data(), acl_before.size())
+                                 : -1;
+    if (acl_size > 0) acl_before.resize(static_cast<std::size_t>(acl_size));
+    int flags = 0;
+    bool flagged = false;
+    if (const int fd = ::open(record.c_str(), O_RDONLY); fd >= 0) {
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_NODUMP_FL;
+            flagged = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+    }
+    const ino_t inode = Stat_Of(record).st_ino;
+
+    Expect_Charged(Run_Program(TOLLVANE_BINARY, Cost, "y\r", data.Path()), data);
+    EXPECT_EQ(Stat_Of(record).st_ino, inode);
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(record.c_str(), "user.bbs", value, sizeof value), 5);
+    EXPECT_EQ(std::string(value), "node7");
+    if (acl_size > 0) {
+        std::string acl_after(256, '\0');
+        const ssize_t size = ::getxattr(record.c_str(), "system.posix_acl_access",
+                                        acl_after.data(), acl_after.size());
+        ASSERT_GT(size, 0) << "the ACL is gone";
+        acl_after.resize(static_cast<std::size_t>(size));
+        EXPECT_EQ(Escaped(acl_after), Escaped(acl_before));
+    }
+    if (flagged) {
+        const int fd = ::open(record.c_str(), O_RDONLY);
+        int now = 0;
+        ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &now), 0);
+        ::close(fd);
+        EXPECT_NE(now & FS_NODUMP_FL, 0) << "the no-dump flag is gone";
+    }
+}
+
+// The first child of a process, from /proc.
+pid_t Child_Of(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" +
+                           std::to_string(parent) + "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+bool Copy_Beside(const Temp_Dir& data) {
+    for (const std::string& name : data.Names())
+        if (name.starts_with(".UserRec.Bin.")) return true;
+    return false;
+}
+
+// A BBS ending the door (time-out, carrier lost) while the copy of the record is being flushed:
+// the signal waits until the record is in place, then ends the gate. No copy of the record,
+// password and all, is left beside it.
+TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy) {
+    if (!Have("strace")) GTEST_SKIP() << "needs strace to hold the flush";
+    for (const int signal_number : {SIGTERM, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(signal_number);
+        Temp_Dir data;
+        data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
+        int input[2];
+        ASSERT_EQ(::pipe(input), 0);
+        ASSERT_EQ(::write(input[1], "y\r", 2), 2);
+        ::close(input[1]);
+        const pid_t tracer = ::fork();
+        if (tracer == 0) {
+            ::dup2(input[0], 0);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            if (::chdir(data.Path().c_str()) != 0) ::_exit(126);
+            for (const int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+                ::signal(s, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                     "-e", "inject=fsync:delay_enter=1500000", TOLLVANE_BINARY, "25", nullptr);
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!Copy_Beside(data) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const pid_t gate = Child_Of(tracer);
+        ASSERT_TRUE(Copy_Beside(data)) << "the gate never began the replacement";
+        ASSERT_GT(gate, 0);
+        ::kill(gate, signal_number);
+        int status = 0;
+        ASSERT_EQ(::waitpid(tracer, &status, 0), tracer);
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+            << "the signal still ends the gate, once the record is in place: " << status;
+        EXPECT_EQ(data.Names(), std::vector<std::string>{"UserRec.Bin"});
+        EXPECT_EQ(Escaped(data.Read("UserRec.Bin")),
+                  Escaped(test_support::User_Record_Bytes(Balance - 25)));
+    }
+}
+
+// A gate that runs set-group-id to the BBS's group charges a record of that group: what it may
+// write is judged by its effective IDs, as the write itself will be.
+TEST(Gate_Record, a_set_group_id_gate_charges_a_record_of_its_group) {
+    if (!Root() || !Have("setpriv")) GTEST_SKIP() << "needs root and setpriv to set up the users";
+    constexpr gid_t Bbs_Group = 4242;
+    Temp_Dir bin, data;
+    const std::string gate = Gate_Copy(bin);
+    ASSERT_EQ(::chown(gate.c_str(), 0, Bbs_Group), 0);
+    ASSERT_EQ(::chmod(gate.c_str(), 02755), 0);
+    data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    ASSERT_EQ(::chown(data.File("UserRec.Bin").c_str(), 0, Bbs_Group), 0);
+    ::chmod(data.File("UserRec.Bin").c_str(), 0660);
+    ASSERT_EQ(::chown(data.Path().c_str(), 0, Bbs_Group), 0);
+    ::chmod(data.Path().c_str(), 0770);
+
+    Expect_Charged(Run_As_Nobody(gate, data.Path()), data);
+    const struct stat after = Stat_Of(data.File("UserRec.Bin"));
+    EXPECT_EQ(after.st_gid, Bbs_Group);
+    EXPECT_EQ(after.st_mode & 07777, 0660u);
+}
+
+} // namespace
