@@ -14,6 +14,8 @@ namespace platform {
 void Initialize() {
     std::signal(SIGPIPE, SIG_IGN);
     Install_Terminal_Guards();
+    // From the start, so that keys typed before the first question meet key mode too.
+    Standard_Keyboard().Enter_Key_Mode();
 }
 
 Fault Write_All(int fd, std::string_view bytes) {

@@ -16,8 +16,9 @@ enum class Fault {
     Use,    // the file exists but cannot be used that way
 };
 
-// Once, before anything else: ignore SIGPIPE (a vanished caller then shows as a write error)
-// and make SIGINT, SIGTERM and SIGHUP put a terminal back the way it was before they end us.
+// Once, before anything else: ignore SIGPIPE (a vanished caller then shows as a write error),
+// make SIGINT, SIGTERM and SIGHUP put a terminal back the way it was before they end us, and
+// put a terminal on standard input in key mode until exit.
 void Initialize();
 
 // One write of all the bytes to a descriptor; only a partial write or EINTR is retried.

@@ -5,7 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <termios.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -28,50 +29,21 @@ void Restore_Guarded_Terminal() {
 }
 
 extern "C" void Restore_And_Reraise(int signal_number) {
+    const int saved_errno = errno;
     Restore_Guarded_Terminal();
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number); // delivered, with its default action, when the handler returns
+    errno = saved_errno;
 }
 
 // The caller has gone: leave the terminal as we found it and let the read in progress (or the
 // next one) report the end of input, so the program still ends through its own report.
 extern "C" void Note_Hang_Up(int) {
+    const int saved_errno = errno;
     Restore_Guarded_Terminal();
     hung_up = 1;
+    errno = saved_errno;
 }
-
-// Puts a terminal into key-at-a-time mode for the life of one read operation.
-class Raw_Mode {
-  public:
-    explicit Raw_Mode(int fd) : fd_(fd) {
-        if (!::isatty(fd) || ::tcgetattr(fd, &saved_) != 0) return;
-        termios raw = saved_;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-        // CR must arrive as CR (a caller's CR LF is one ENTER, not two), Ctrl-S and Ctrl-Q are
-        // keys, and 8-bit bytes keep their top bit so telnet commands stay recognisable.
-        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        guard_fd = fd;
-        guard_saved = saved_;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        guard_active = 1;
-        active_ = ::tcsetattr(fd, TCSANOW, &raw) == 0;
-        if (!active_) guard_active = 0;
-    }
-    ~Raw_Mode() {
-        if (!active_) return;
-        ::tcsetattr(fd_, TCSANOW, &saved_);
-        guard_active = 0;
-    }
-    Raw_Mode(const Raw_Mode&) = delete;
-    Raw_Mode& operator=(const Raw_Mode&) = delete;
-
-  private:
-    int fd_;
-    termios saved_{};
-    bool active_ = false;
-};
 
 // Keeps SIGHUP out except while waiting for input, so it cannot land between the look at the
 // flag and a read that would then block.
@@ -122,6 +94,66 @@ void Install_Terminal_Guards() {
 Keyboard& Standard_Keyboard() {
     static Keyboard keyboard(0, 1);
     return keyboard;
+}
+
+Keyboard::~Keyboard() {
+    Drop_Rest_Of_Enter();
+    Leave_Key_Mode();
+}
+
+void Keyboard::Enter_Key_Mode() {
+    if (key_mode_ || !::isatty(in_fd_) || ::tcgetattr(in_fd_, &saved_) != 0) return;
+    termios raw = saved_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    // CR must arrive as CR (a caller's CR LF is one ENTER, not two), Ctrl-S and Ctrl-Q are
+    // keys, and 8-bit bytes keep their top bit so telnet commands stay recognisable.
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    guard_fd = in_fd_;
+    guard_saved = saved_;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    guard_active = 1;
+    key_mode_ = ::tcsetattr(in_fd_, TCSANOW, &raw) == 0;
+    if (!key_mode_) guard_active = 0;
+}
+
+void Keyboard::Leave_Key_Mode() {
+    if (!key_mode_) return;
+    ::tcsetattr(in_fd_, TCSANOW, &saved_);
+    guard_active = 0;
+    key_mode_ = false;
+}
+
+// A telnet client's ENTER is CR LF or CR NUL, and the line ended at the CR. The LF or NUL, when
+// it has already arrived, belongs to that ENTER and not to the next program on the connection,
+// so it is taken, without waiting and without taking anything else. Only a byte that can be
+// looked at first can be left in place, so a terminal keeps it (a terminal's ENTER is a lone
+// CR).
+void Keyboard::Drop_Rest_Of_Enter() {
+    if (!after_cr_ || has_pending_) return;
+    after_cr_ = false;
+    auto belongs = [](unsigned char byte) { return byte == LF || byte == NUL; };
+    struct stat info {};
+    if (::fstat(in_fd_, &info) != 0) return;
+    unsigned char byte = 0;
+    if (S_ISSOCK(info.st_mode)) {
+        if (::recv(in_fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1 && belongs(byte))
+            (void)::recv(in_fd_, &byte, 1, MSG_DONTWAIT);
+    } else if (S_ISFIFO(info.st_mode)) {
+        // tee copies what waits in the pipe into one of our own without consuming it.
+        int copy[2];
+        if (::pipe2(copy, O_NONBLOCK | O_CLOEXEC) != 0) return;
+        if (::tee(in_fd_, copy[1], 1, SPLICE_F_NONBLOCK) == 1 && ::read(copy[0], &byte, 1) == 1 &&
+            belongs(byte))
+            (void)!::read(in_fd_, &byte, 1); // it is there, so the read cannot wait
+        ::close(copy[0]);
+        ::close(copy[1]);
+    } else if (S_ISREG(info.st_mode)) {
+        const off_t at = ::lseek(in_fd_, 0, SEEK_CUR);
+        if (at >= 0 && ::pread(in_fd_, &byte, 1, at) == 1 && belongs(byte))
+            ::lseek(in_fd_, at + 1, SEEK_SET);
+    }
 }
 
 Fault Keyboard::Echo(std::string_view bytes) {
@@ -230,7 +262,7 @@ Fault Keyboard::Next_Key(unsigned char& key) {
 Fault Keyboard::Read_Line(std::string& typed, int capacity) {
     typed.clear();
     const std::size_t room = capacity > 1 ? static_cast<std::size_t>(capacity - 1) : 0;
-    const Raw_Mode mode(in_fd_);
+    Enter_Key_Mode();
     for (;;) {
         unsigned char key = 0;
         if (const Fault fault = Next_Key(key); fault != Fault::None) return fault;
@@ -257,7 +289,7 @@ Fault Keyboard::Read_Line(std::string& typed, int capacity) {
 }
 
 Fault Keyboard::Read_Key(char& key) {
-    const Raw_Mode mode(in_fd_);
+    Enter_Key_Mode();
     for (;;) {
         unsigned char byte = 0;
         if (const Fault fault = Next_Key(byte); fault != Fault::None) return fault;
@@ -275,7 +307,25 @@ Fault Keyboard::Read_Key(char& key) {
     }
 }
 
+class Keyboard::Own_Settings {
+  public:
+    explicit Own_Settings(Keyboard& keyboard)
+        : keyboard_(keyboard), was_key_mode_(keyboard.key_mode_) {
+        keyboard_.Leave_Key_Mode();
+    }
+    ~Own_Settings() {
+        if (was_key_mode_) keyboard_.Enter_Key_Mode();
+    }
+    Own_Settings(const Own_Settings&) = delete;
+    Own_Settings& operator=(const Own_Settings&) = delete;
+
+  private:
+    Keyboard& keyboard_;
+    bool was_key_mode_;
+};
+
 Fault Keyboard::Read_Text_Char(char& item, bool& line_end) {
+    const Own_Settings cooked(*this);
     for (;;) {
         unsigned char byte = 0;
         if (has_pending_) {
@@ -302,6 +352,7 @@ Fault Keyboard::Read_Text_Char(char& item, bool& line_end) {
 }
 
 Fault Keyboard::Read_Text(std::string& text, std::size_t room, bool& ended) {
+    const Own_Settings cooked(*this); // once for the whole line
     text.clear();
     ended = false;
     while (text.size() < room) {

@@ -2,9 +2,11 @@
 //
 // Input is read one byte at a time, so nothing beyond the caller's answer is taken from a
 // shared connection. Telnet commands in the stream are dropped whole before the key rules see
-// the bytes; nothing is ever answered back. On a terminal each operation runs in non-canonical
-// mode without echo (CR arriving as CR, flow control off, signals and output processing left
-// alone) and puts the saved settings back afterwards.
+// the bytes; nothing is ever answered back. A terminal is put in key mode (non-canonical, no
+// echo, CR arriving as CR, flow control off, signals and output processing left alone) at the
+// first read, or earlier by Enter_Key_Mode, and kept so between reads: keys typed ahead are then
+// judged exactly as the same bytes on a pipe. Its saved settings come back when the keyboard
+// is destroyed (for the standard keyboard: at exit) and when a signal ends the program.
 //
 // A hang-up in any form (a read of 0 bytes, EIO from a terminal, a reset connection, SIGHUP once
 // the guards are installed) is Fault::End, at once and on every later read.
@@ -12,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <termios.h>
 
 #include "platform/Host.hpp"
 
@@ -20,6 +23,16 @@ namespace platform {
 class Keyboard {
   public:
     Keyboard(int in_fd, int echo_fd) : in_fd_(in_fd), echo_fd_(echo_fd) {}
+    // Drops the rest of the last ENTER when it is already waiting, then gives a terminal its
+    // saved settings back.
+    ~Keyboard();
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    // On a terminal: key mode from now on (nothing happens on other inputs, or when it is on).
+    void Enter_Key_Mode();
+    // The terminal's saved settings again, until the next Enter_Key_Mode or key read.
+    void Leave_Key_Mode();
 
     // Edited line input: at most capacity - 1 printable characters; BS or DEL erases; CR or LF
     // ends the line (echoed as one CR). typed receives the characters without the ENTER.
@@ -28,8 +41,9 @@ class Keyboard {
     // One key with echo: a printable character, or CR for ENTER. Everything else is ignored.
     Fault Read_Key(char& key);
 
-    // Standard input read as a text file, in whatever mode the terminal is in (it echoes and
-    // edits itself when cooked). Every byte but the line ends and Ctrl-Z (skipped) is a
+    // Standard input read as a text file. A terminal has its own saved settings back for the
+    // length of each such read (it echoes and edits itself when cooked), and key mode again
+    // after it if it was in key mode before. Every byte but the line ends and Ctrl-Z (skipped) is a
     // character. CR, LF, CR LF and CR NUL each end one line: a line ends at its CR, and an LF or
     // NUL that follows is dropped by the next read of either kind.
 
@@ -50,6 +64,8 @@ class Keyboard {
     Fault Next_Key(unsigned char& key);   // data byte after the ENTER and escape rules
     Fault Skip_Escape();                  // the rest of a sequence that began with ESC
     Fault Echo(std::string_view bytes);
+    void Drop_Rest_Of_Enter();
+    class Own_Settings; // the terminal's saved settings for the life of one text read
     void Keep(unsigned char byte) {
         pending_ = byte;
         has_pending_ = true;
@@ -61,6 +77,8 @@ class Keyboard {
     bool has_pending_ = false;
     unsigned char pending_ = 0; // a byte read after ESC that belongs to no sequence, or given back
     unsigned char last_text_ = 0; // the byte behind the last Read_Text_Char, for Give_Back_Text
+    bool key_mode_ = false;       // the terminal is in key mode; saved_ holds its own settings
+    termios saved_{};
 };
 
 // The keyboard of standard input, echoing to standard output.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -78,7 +79,7 @@ termios Default_Settings() {
     return Pty().Settings();
 }
 
-TEST(Terminal_Mode, a_read_runs_in_key_mode_and_gives_the_settings_back_exactly) {
+TEST(Terminal_Mode, reads_run_in_key_mode_kept_between_them_and_the_settings_come_back_exactly) {
     Pty pty;
     // Start from settings of our own, so that putting back cannot mean putting defaults back.
     termios before = pty.Settings();
@@ -87,17 +88,19 @@ TEST(Terminal_Mode, a_read_runs_in_key_mode_and_gives_the_settings_back_exactly)
     before = pty.Settings();
     ASSERT_NE(before.c_iflag & ICRNL, 0u) << "a new terminal should turn CR into LF";
 
-    Keyboard keyboard(pty.slave, pty.slave);
+    auto keyboard = std::make_unique<Keyboard>(pty.slave, pty.slave);
     std::string first, second;
     Fault first_fault = Fault::Device, second_fault = Fault::Device;
     std::thread reader([&] {
-        first_fault = keyboard.Read_Line(first, 80);
-        second_fault = keyboard.Read_Line(second, 80);
+        first_fault = keyboard->Read_Line(first, 80);
+        second_fault = keyboard->Read_Line(second, 80);
     });
     ASSERT_TRUE(pty.Wait_Key_Mode());
     const termios during = pty.Settings();
     pty.Type("y\r\nz\r"); // a telnet caller's CR LF, typed ahead into the next line
     reader.join();
+    EXPECT_TRUE(Same_Settings(pty.Settings(), during)) << "key mode stays between reads";
+    keyboard.reset();
 
     EXPECT_EQ(Shown(first_fault), Shown(Fault::None));
     EXPECT_EQ(first, "y");
@@ -120,16 +123,38 @@ TEST(Terminal_Mode, a_read_runs_in_key_mode_and_gives_the_settings_back_exactly)
 TEST(Terminal_Mode, one_key_mode_echoes_once_and_gives_the_settings_back) {
     Pty pty;
     const termios before = pty.Settings();
-    Keyboard keyboard(pty.slave, pty.slave);
+    auto keyboard = std::make_unique<Keyboard>(pty.slave, pty.slave);
     char key = 0;
     Fault fault = Fault::Device;
-    std::thread reader([&] { fault = keyboard.Read_Key(key); });
+    std::thread reader([&] { fault = keyboard->Read_Key(key); });
     ASSERT_TRUE(pty.Wait_Key_Mode());
     pty.Type("\x1b[Dq");
     reader.join();
     EXPECT_EQ(Shown(fault), Shown(Fault::None));
     EXPECT_EQ(key, 'q');
     EXPECT_EQ(Escaped(pty.Screen()), Escaped("q"));
+    keyboard.reset();
+    EXPECT_TRUE(Same_Settings(pty.Settings(), before));
+}
+
+// Keys typed before the first read meet key mode once it has been entered: CR stays CR, so a
+// caller's CR LF is one ENTER, and with ISTRIP set a telnet command keeps its top bit.
+TEST(Terminal_Mode, keys_typed_ahead_of_the_first_read_are_judged_in_key_mode) {
+    Pty pty;
+    termios before = pty.Settings();
+    before.c_iflag |= ISTRIP;
+    ASSERT_EQ(::tcsetattr(pty.slave, TCSANOW, &before), 0);
+    {
+        Keyboard keyboard(pty.slave, pty.slave);
+        keyboard.Enter_Key_Mode();
+        pty.Type("q\r\n\xff\xfb\x01y\r");
+        std::string first, second;
+        EXPECT_EQ(Shown(keyboard.Read_Line(first, 80)), Shown(Fault::None));
+        EXPECT_EQ(Shown(keyboard.Read_Line(second, 80)), Shown(Fault::None));
+        EXPECT_EQ(first, "q");
+        EXPECT_EQ(second, "y");
+        EXPECT_EQ(Escaped(pty.Screen()), Escaped("q\ry\r"));
+    }
     EXPECT_TRUE(Same_Settings(pty.Settings(), before));
 }
 
