@@ -158,6 +158,33 @@ TEST(Terminal_Mode, keys_typed_ahead_of_the_first_read_are_judged_in_key_mode) {
     EXPECT_TRUE(Same_Settings(pty.Settings(), before));
 }
 
+// The standard console reads its lines as the terminal's own settings deliver them (echoed and
+// edited by the terminal), and key mode comes back after each such read.
+TEST(Terminal_Mode, a_text_line_is_read_with_the_terminal_settings_and_key_mode_comes_back) {
+    Pty pty;
+    const termios before = pty.Settings();
+    {
+        Keyboard keyboard(pty.slave, pty.slave);
+        keyboard.Enter_Key_Mode();
+        const termios key_mode = pty.Settings();
+        std::string text;
+        bool ended = false;
+        Fault fault = Fault::Device;
+        std::thread reader([&] { fault = keyboard.Read_Text(text, 80, ended); });
+        const auto give_up = Clock::now() + std::chrono::seconds(10);
+        while ((pty.Settings().c_lflag & ICANON) == 0 && Clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(Same_Settings(pty.Settings(), before)) << "the terminal's own settings";
+        pty.Type("ab\x7f" "c\r"); // the terminal edits (DEL erases) and turns CR into a line end
+        reader.join();
+        EXPECT_EQ(Shown(fault), Shown(Fault::None));
+        EXPECT_EQ(text, "ac");
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(Same_Settings(pty.Settings(), key_mode)) << "key mode again";
+    }
+    EXPECT_TRUE(Same_Settings(pty.Settings(), before));
+}
+
 // A read blocked at that moment fails with EIO, later ones return 0; either is the end.
 TEST(Terminal_Hang_Up, closing_the_other_side_ends_the_input_at_once) {
     Pty pty;
