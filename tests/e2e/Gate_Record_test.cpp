@@ -254,6 +254,10 @@ TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy) {
 // write is judged by its effective IDs, as the write itself will be.
 TEST(Gate_Record, a_set_group_id_gate_charges_a_record_of_its_group) {
     if (!Root() || !Have("setpriv")) GTEST_SKIP() << "needs root and setpriv to set up the users";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a set-id process cannot be traced, and the leak checker of this build traces "
+                    "(its options are not read in a set-id process)";
+#endif
     constexpr gid_t Bbs_Group = 4242;
     Temp_Dir bin, data;
     const std::string gate = Gate_Copy(bin);
