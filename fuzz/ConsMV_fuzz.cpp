@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         step.default_length = provider.ConsumeIntegralInRange(0, static_cast<int>(Defaults.size()));
     }
     input->Load(provider.ConsumeRemainingBytesAsString());
-    // A fresh keyboard each time, so nothing one input left half-read reaches the next.
-    platform::Standard_Keyboard() = platform::Keyboard(0, 1);
+    // Nothing one input left half-read reaches the next.
+    platform::Standard_Keyboard().Forget_Input();
 
     for (const Step& step : script)
         Ask(step);

@@ -96,7 +96,7 @@ template <typename Int> void Direct(FuzzedDataProvider& input) {
     const Int default_value = Make<Int>(input.ConsumeIntegralInRange(first, last));
     const int width = input.ConsumeIntegralInRange(1, 40);
     keyboard_input->Load(input.ConsumeRemainingBytesAsString());
-    platform::Standard_Keyboard() = platform::Keyboard(0, 1);
+    platform::Standard_Keyboard().Forget_Input();
     Int answer{};
     if (fuzz_support::Ends_Documented(
             [&] { answer = InteMVD::Ask_Integer("How many? ", default_value, min, max, width); },

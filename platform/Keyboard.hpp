@@ -33,6 +33,12 @@ class Keyboard {
     void Enter_Key_Mode();
     // The terminal's saved settings again, until the next Enter_Key_Mode or key read.
     void Leave_Key_Mode();
+    // Forgets what the last reads left half-judged (a byte given back or read after ESC, the
+    // rest of an ENTER), as a keyboard made anew would; the terminal's mode stays.
+    void Forget_Input() {
+        after_cr_ = false;
+        has_pending_ = false;
+    }
 
     // Edited line input: at most capacity - 1 printable characters; BS or DEL erases; CR or LF
     // ends the line (echoed as one CR). typed receives the characters without the ENTER.
