@@ -13,12 +13,15 @@ namespace fuzz_support {
 
 void Start() {
     Morvel::Start_Units();
-    std::string pattern = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+    // The runner names a directory it removes afterwards; libFuzzer ends the process with
+    // _exit, so nothing here could remove it.
+    const char* parent = std::getenv("TOLLVANE_FUZZ_SCRATCH");
+    std::string pattern = parent != nullptr                 ? parent
+                          : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                            : "/tmp";
     pattern += "/tollvane-fuzz-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0)
         Finding("cannot make a scratch directory");
-    // Left behind on purpose: libFuzzer ends the process with _exit, so nothing would run to
-    // remove it, and the runner removes the whole scratch area itself.
     const int sink = ::open("/dev/null", O_WRONLY);
     if (sink < 0 || ::dup2(sink, 1) < 0) Finding("cannot silence standard output");
     ::close(sink);

@@ -13,7 +13,8 @@
 namespace fuzz_support {
 
 // Once, from LLVMFuzzerInitialize: starts the kit, moves into a fresh scratch directory (in
-// memory where the host has one, since the record writer flushes to disk) and sends standard
+// memory where the host has one, since the record writer flushes to disk; under
+// $TOLLVANE_FUZZ_SCRATCH when that is set) and sends standard
 // output to /dev/null, so listings and error lines cost no terminal. libFuzzer reads its corpus
 // and writes its findings after this, so give it absolute paths.
 void Start();

@@ -61,19 +61,22 @@ fi
 
 # Absolute: the targets work inside a scratch directory of their own.
 work=$PWD/build/fuzz/runs
-rm -rf "$work"
 mkdir -p "$work"
-scratch_before=$(ls -d /dev/shm/tollvane-fuzz-* /tmp/tollvane-fuzz-* 2>/dev/null || true)
+# The targets' scratch files, in memory where the host has it (the record writer flushes).
+scratch=$(mktemp -d /dev/shm/tollvane-fuzz-run.XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export TOLLVANE_FUZZ_SCRATCH=$scratch
 pids=()
 for target in "${targets[@]}"; do
   # The run grows a copy of the seeds, so the checkout's corpus stays the small one.
+  rm -rf "${work:?}/$target"
   mkdir -p "$work/$target/corpus" "$work/$target/findings"
   cp fuzz/corpus/"$target"/* "$work/$target/corpus/" 2>/dev/null || true
   options=(-max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=10
            -print_final_stats=1 -artifact_prefix="$work/$target/findings/")
   [ "$forks" -gt 0 ] && options+=(-fork="$forks" -ignore_crashes=1)
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "build/fuzz/fuzz/${target}_fuzz" "${options[@]}" "$work/$target/corpus" \
+    "$PWD/build/fuzz/fuzz/${target}_fuzz" "${options[@]}" "$work/$target/corpus" \
     >"$work/$target/log" 2>&1 &
   pids+=($!)
 done
@@ -93,11 +96,5 @@ for i in "${!targets[@]}"; do
     grep -m1 -E 'FINDING|ERROR: (AddressSanitizer|libFuzzer|UndefinedBehaviorSanitizer)|runtime error' "$log" || true
     find "$work/$target/findings" -type f | sed 's/^/  input: /'
   fi
-done
-
-# Each target made a scratch directory of its own; leave only those of other runs.
-for dir in /dev/shm/tollvane-fuzz-* /tmp/tollvane-fuzz-*; do
-  [ -d "$dir" ] || continue
-  grep -qxF "$dir" <<<"$scratch_before" || rm -rf "$dir"
 done
 exit $status
