@@ -46,7 +46,7 @@ max_len() {
     User_Record) echo 1500 ;;
     Config_Record) echo 5000 ;;
     Conferences) echo 2300 ;;
-    Line_Editor|Key_Reader|ConsMV) echo 512 ;;
+    Line_Editor|Key_Reader|ConsMV|ConsMVD) echo 512 ;;
     *) echo 256 ;;
   esac
 }
