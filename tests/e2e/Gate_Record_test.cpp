@@ -174,20 +174,6 @@ TEST(Gate_Record, keeps_the_acl_attributes_and_flags_of_the_record) {
     }
 }
 
-// Waits for a child; one still running after the timeout is killed, so a test cannot hang.
-int Wait_Or_Kill(pid_t pid, int timeout_ms = 20000) {
-    int status = 0;
-    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; waited += 5) {
-        if (waited >= timeout_ms) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        ::usleep(5000);
-    }
-    return status;
-}
-
 // The first child of a process, from /proc.
 pid_t Child_Of(pid_t parent) {
     std::ifstream children("/proc/" + std::to_string(parent) + "/task/" +
@@ -240,7 +226,7 @@ TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy) {
         ASSERT_TRUE(Copy_Beside(data)) << "the gate never began the replacement";
         ASSERT_GT(gate, 0);
         ::kill(gate, signal_number);
-        const int status = Wait_Or_Kill(tracer);
+        const int status = test_support::Wait_Or_Kill(tracer);
 
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
             << "the signal still ends the gate, once the record is in place: " << status;

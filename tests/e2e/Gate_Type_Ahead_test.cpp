@@ -52,20 +52,6 @@ bool Read_Until(int fd, std::string& seen, const std::string& text, int timeout_
     return true;
 }
 
-// Waits for a child; one still running after the timeout is killed, so a test cannot hang.
-int Wait_Or_Kill(pid_t pid, int timeout_ms = 20000) {
-    int status = 0;
-    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; waited += 5) {
-        if (waited >= timeout_ms) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        ::usleep(5000);
-    }
-    return status;
-}
-
 struct Type_Ahead_Case {
     const char* name;
     tcflag_t extra_input_flags; // set on the terminal before the gate starts
@@ -127,7 +113,7 @@ TEST_P(Gate_Type_Ahead, keys_typed_before_the_question_are_judged_as_on_a_pipe) 
     EXPECT_TRUE(Read_Until(out[0], seen, c.seen_first)) << Escaped(seen);
     ASSERT_EQ(::write(master, "y\r", 2), 2);
     seen += Read_To_End(out[0]);
-    const int status = Wait_Or_Kill(pid);
+    const int status = test_support::Wait_Or_Kill(pid);
     ::close(out[0]);
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << Escaped(seen);
@@ -197,7 +183,7 @@ TEST(Gate_Rest_Of_Enter, stays_with_the_gate_and_what_follows_goes_to_the_door) 
             ::execl(TOLLVANE_BINARY, TOLLVANE_BINARY, "25", nullptr);
             ::_exit(127);
         }
-        const int status = Wait_Or_Kill(pid);
+        const int status = test_support::Wait_Or_Kill(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         ::close(pair[0]);
         EXPECT_EQ(Escaped(Read_To_End(pair[1], 100)), Escaped(c.door_gets));

@@ -44,22 +44,10 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
 }
 
 int Wait_Pid(int pid, double timeout, bool& timed_out) {
-    const auto start = Clock::now();
-    for (;;) {
-        int status = 0;
-        const int done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            if (WIFEXITED(status)) return WEXITSTATUS(status);
-            return -WTERMSIG(status) - 1000;
-        }
-        if (Since(start) > timeout) {
-            timed_out = true;
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        ::usleep(2000);
-    }
+    const int status = Wait_Or_Kill(pid, timeout, &timed_out);
+    if (timed_out) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return -WTERMSIG(status) - 1000;
 }
 
 // In a child before exec: the test process may ignore SIGPIPE (Run_Program does) or hold
@@ -73,6 +61,21 @@ void Default_Signals() {
 }
 
 } // namespace
+
+int Wait_Or_Kill(int pid, double timeout, bool* timed_out) {
+    const auto start = Clock::now();
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+        if (Since(start) > timeout) {
+            if (timed_out) *timed_out = true;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(2000);
+    }
+    return status;
+}
 
 Temp_Dir::Temp_Dir() {
     std::string pattern =

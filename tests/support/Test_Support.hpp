@@ -46,6 +46,10 @@ struct Run_Result {
     bool timed_out = false;
 };
 
+// Waits for a child and gives its wait status; one still running after timeout seconds is
+// killed (timed_out, when given, is then set), so a test cannot hang on it.
+int Wait_Or_Kill(int pid, double timeout = 20, bool* timed_out = nullptr);
+
 // Runs a program in cwd with input on a pipe (closed after the bytes, so its end follows) and
 // standard output and error on pipes.
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& args,
