@@ -10,12 +10,16 @@
 #include "kit/Morvel.hpp"
 #include "lang/Report.hpp"
 #include "platform/Host.hpp"
+#include "support/ErroMV.hpp"
+#include "support/FileMV.hpp"
 
 namespace {
 
 const std::map<std::string, std::function<void()>, std::less<>> Demonstrations = {
     {"ConsMV", ConsMV::Demonstrate},
     {"ConsMVD", ConsMVD::Demonstrate},
+    {"ErroMV", ErroMV::Demonstrate},
+    {"FileMV", FileMV::Demonstrate},
     {"WC_Type", WC_Type::Demonstrate},
 };
 

@@ -6,14 +6,25 @@
 #include "console/FloaMVD.hpp"
 #include "console/InteMVD.hpp"
 #include "console/TextMVD.hpp"
+#include "support/CharMV.hpp"
+#include "support/ErroMV.hpp"
+#include "support/FileMV.hpp"
+#include "support/StriMV.hpp"
+#include "support/TypeMV.hpp"
 
 namespace Morvel {
 
 void Start_Units() {
     WC_Type::Start();
+    CharMV::Start();
+    // ErroMV and StriMV, like ConsMV below, start whole where their constants do.
+    ErroMV::Start();
+    StriMV::Start();
+    TypeMV::Start();
     // ConsMV's constants and the rest of it at once: starting it reads and writes nothing, so
     // no unit between the two places could tell.
     ConsMV::Start();
+    FileMV::Start();
     TextMVD::Start();
     FloaMVD::Start();
     InteMVD::Start();

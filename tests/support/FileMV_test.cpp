@@ -1,0 +1,338 @@
+#include "support/FileMV.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "kit/Morvel.hpp"
+#include "lang/Failures.hpp"
+#include "support/Test_Support.hpp"
+
+namespace {
+
+using lang::Text;
+using test_support::Escaped;
+using test_support::Temp_Dir;
+using namespace std::string_literals;
+
+constexpr std::size_t MiB = 1 << 20;
+
+class Text_Files : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { Morvel::Start_Units(); }
+
+    long Scan(const std::string& bytes, const std::string& hunted, bool case_sensitive) {
+        dir.Write("f.txt", bytes);
+        return FileMV::Scan(Text::From(dir.File("f.txt")), Text::From(hunted), case_sensitive);
+    }
+
+    Temp_Dir dir;
+};
+
+// --- Scan ---------------------------------------------------------------------------------------
+
+// The scan as a window of Hunted's length sliding over the characters one by one: the
+// definition of the result, kept simple to check the fast scan against.
+long Reference_Scan(const std::string& bytes, const std::string& hunted, bool case_sensitive) {
+    const auto fold = [&](char c) {
+        return !case_sensitive && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    };
+    std::string characters;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') continue;
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        characters += bytes[i];
+    }
+    std::string target;
+    for (const char c : hunted)
+        target += fold(c);
+    const std::size_t length = target.size();
+    std::string window(length, '\0');
+    long count = 0;
+    for (const char c : characters) {
+        ++count;
+        if (length == 0) return -1; // no last position to read into
+        window[length - 1] = fold(c);
+        if (window == target && count >= static_cast<long>(length))
+            return count - static_cast<long>(length) + 1;
+        window = window.substr(1) + '\0';
+    }
+    return 0;
+}
+
+TEST_F(Text_Files, scan_table) {
+    struct Case {
+        std::string bytes, hunted;
+        bool case_sensitive;
+        long at;
+    } const cases[] = {
+        {"abcdef", "abc", true, 1},
+        {"ab\ncd", "bc", true, 2},
+        {"ab\r\ncd", "bc", true, 2},
+        {"ab\n\n\r\n\ncd", "abcd", true, 1},
+        {"a door", "DOOR", false, 3},
+        {"a door", "DOOR", true, 0},
+        {"A DOOR", "door", false, 3},
+        {"", "x", true, 0},
+        {"abc", "", true, -1},
+        {"", "", true, 0},
+        {"\n\r\n", "", true, 0},
+        {"\n\r\n\n", "a", true, 0},
+        {"aaab", "aab", true, 2},
+        {"abcxyz", "xyz", true, 4},
+        {"abcxyz\r\n", "z", true, 6},
+        {"ab", "abc", true, 0},
+        {"ab\n", "b\n", true, 0},
+        {"a\rb", "\rb", true, 2},
+        {"a\r", "a\r", true, 1},
+        {"a\r\r\nb", "\rb", true, 2},
+        {"caf\xe9 door", "DOOR", false, 6},
+        {"caf\xe9", "\xe9", false, 4},
+        {"caf\xc9", "\xe9", false, 0},
+        {"x\0y"s, "\0y"s, true, 2},
+        {"\0\0"s, "\0"s, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Escaped(c.bytes) + " / " + Escaped(c.hunted));
+        EXPECT_EQ(Scan(c.bytes, c.hunted, c.case_sensitive), c.at);
+        EXPECT_EQ(Reference_Scan(c.bytes, c.hunted, c.case_sensitive), c.at);
+    }
+}
+
+TEST_F(Text_Files, scan_fails_with_minus_one_on_what_is_no_readable_plain_file) {
+    const Text hunted = Text::From("a");
+    EXPECT_EQ(FileMV::Scan(Text::From(dir.File("missing")), hunted, true), -1);
+    EXPECT_EQ(FileMV::Scan(Text::From(dir.Path()), hunted, true), -1);
+    EXPECT_EQ(FileMV::Scan(Text(), hunted, true), -1);
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(FileMV::Scan(Text::From(dir.File("fifo")), hunted, true), -1); // does not wait
+    EXPECT_EQ(FileMV::Scan(Text::From("/dev/null"), hunted, true), -1);
+    // A name cut at a NUL would be another file.
+    dir.Write("a", "a");
+    EXPECT_EQ(FileMV::Scan(Text::From(dir.File("a") + "\0b"s), hunted, true), -1);
+}
+
+TEST_F(Text_Files, scan_drops_trailing_blanks_tabs_and_nuls_of_the_name) {
+    dir.Write("n.txt", "xyz");
+    EXPECT_EQ(FileMV::Scan(Text::From(dir.File("n.txt") + " \t\0\0"s), Text::From("z"), true), 3);
+}
+
+TEST_F(Text_Files, scan_across_block_boundaries) {
+    // Matches ending just before, on and just after the host reads' boundary, with a CR LF
+    // split by it, and a CR whose LF comes first in the next block.
+    for (const int shift : {-3, -2, -1, 0, 1, 2}) {
+        for (const char* line_end : {"\n", "\r\n"}) {
+            SCOPED_TRACE(std::to_string(shift) + Escaped(line_end));
+            std::string bytes(MiB + static_cast<std::size_t>(shift), 'x');
+            bytes += line_end;
+            bytes.replace(bytes.size() - strlen(line_end) - 2, 2, "NE");
+            bytes += "EDLExx tail";
+            const std::string needle = "NEEDLE";
+            EXPECT_EQ(Scan(bytes, needle, true), Reference_Scan(bytes, needle, true));
+            EXPECT_EQ(Scan(bytes, "needle", false), Reference_Scan(bytes, "needle", false));
+            EXPECT_GT(Scan(bytes, needle, true), 0);
+        }
+    }
+}
+
+TEST_F(Text_Files, scan_agrees_with_the_window_on_random_files) {
+    std::mt19937 random(20261223);
+    const std::string alphabet = "aabAB\r\n\xe9";
+    const auto pick = [&](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i)
+            s += alphabet[random() % alphabet.size()];
+        return s;
+    };
+    for (int round = 0; round < 600; ++round) {
+        const std::string bytes = pick(random() % 60);
+        const std::string hunted = pick(random() % 5);
+        const bool case_sensitive = random() % 2 == 0;
+        SCOPED_TRACE(Escaped(bytes) + " / " + Escaped(hunted));
+        ASSERT_EQ(Scan(bytes, hunted, case_sensitive),
+                  Reference_Scan(bytes, hunted, case_sensitive));
+    }
+    // Files over several blocks, needles that mostly occur late or not at all.
+    for (int round = 0; round < 6; ++round) {
+        std::string bytes(3 * MiB + random() % 1000, 'a');
+        for (auto& b : bytes)
+            if (random() % 7 == 0) b = "\r\nbB"[random() % 4];
+        const std::string hunted = pick(4 + random() % 6);
+        const bool case_sensitive = round % 2 == 0;
+        ASSERT_EQ(Scan(bytes, hunted, case_sensitive),
+                  Reference_Scan(bytes, hunted, case_sensitive))
+            << Escaped(hunted);
+    }
+}
+
+// --- Copy_File ----------------------------------------------------------------------------------
+
+TEST_F(Text_Files, copy_keeps_every_line_and_cuts_long_ones_at_255) {
+    const std::string l255(255, 'x'), l45(45, 'y');
+    struct Case {
+        std::string source, copy;
+    } const cases[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\n", "a\r\n"},
+        {"a\r\n", "a\r\n"},
+        {"\n", "\r\n"},
+        {"a\n\n", "a\r\n\r\n"},
+        {"a\n\nb", "a\r\n\r\nb\r\n"},
+        {"\r\n\r\n\n", "\r\n\r\n\r\n"},
+        {"a\rb\n", "a\rb\r\n"},
+        {"a\r", "a\r\r\n"},
+        {l255 + l45 + "\n", l255 + "\r\n" + l45 + "\r\n"},
+        {l255 + "\n", l255 + "\r\n"},
+        {l255 + "\r\n" + "z", l255 + "\r\nz\r\n"},
+        {l255, l255 + "\r\n"},
+        {l255 + l255 + "\n\n", l255 + "\r\n" + l255 + "\r\n\r\n"},
+        {l255 + l255 + "q", l255 + "\r\n" + l255 + "\r\nq\r\n"},
+        {l255 + "\rx\n", l255 + "\r\n\rx\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Escaped(c.source.substr(0, 20)) + " size " + std::to_string(c.source.size()));
+        dir.Write("from", c.source);
+        FileMV::Copy_File(dir.File("from"), dir.File("to"));
+        EXPECT_EQ(Escaped(dir.Read("to")), Escaped(c.copy));
+    }
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"from", "to"}));
+}
+
+TEST_F(Text_Files, copy_across_block_boundaries) {
+    // Lines of every length around the limit, LF and CR LF, so that reads cut lines, line ends
+    // and CR LF pairs everywhere.
+    std::string source, expected;
+    std::mt19937 random(7);
+    while (source.size() < 3 * MiB) {
+        const std::size_t length = random() % 600;
+        const std::string line(length, static_cast<char>('a' + random() % 26));
+        source += line + (random() % 2 ? "\r\n" : "\n");
+        for (std::size_t at = 0; at < length || at == 0; at += 255) {
+            expected += line.substr(at, 255) + "\r\n";
+            if (length == 0) break;
+        }
+    }
+    dir.Write("from", source);
+    FileMV::Copy_File(dir.File("from"), dir.File("to"));
+    EXPECT_TRUE(dir.Read("to") == expected);
+}
+
+TEST_F(Text_Files, copy_replaces_the_destination_and_keeps_its_permissions) {
+    dir.Write("from", "new\n");
+    dir.Write("to", "old old old\r\n");
+    ASSERT_EQ(::chmod(dir.File("to").c_str(), 0640), 0);
+    FileMV::Copy_File(dir.File("from"), dir.File("to"));
+    EXPECT_EQ(dir.Read("to"), "new\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.File("to").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(Text_Files, copy_onto_itself_keeps_the_file) {
+    dir.Write("self", "one\ntwo\n");
+    FileMV::Copy_File(dir.File("self"), dir.File("self"));
+    EXPECT_EQ(dir.Read("self"), "one\r\ntwo\r\n");
+    ASSERT_EQ(::link(dir.File("self").c_str(), dir.File("other").c_str()), 0);
+    FileMV::Copy_File(dir.File("self"), dir.File("other"));
+    EXPECT_EQ(dir.Read("other"), "one\r\ntwo\r\n");
+    EXPECT_EQ(dir.Read("self"), "one\r\ntwo\r\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"other", "self"}));
+}
+
+TEST_F(Text_Files, copy_failures_leave_the_destination_as_it_was) {
+    dir.Write("to", "old");
+    EXPECT_THROW(FileMV::Copy_File(dir.File("missing"), dir.File("to")), lang::Name_Error);
+    EXPECT_THROW(FileMV::Copy_File(dir.File("missing"), dir.File("new")), lang::Name_Error);
+    EXPECT_THROW(FileMV::Copy_File(dir.Path(), dir.File("to")), lang::Use_Error);
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    EXPECT_THROW(FileMV::Copy_File(dir.File("fifo"), dir.File("to")), lang::Use_Error);
+    EXPECT_THROW(FileMV::Copy_File(dir.File("to"), dir.File("fifo")), lang::Use_Error);
+    ::mkdir(dir.File("sub").c_str(), 0700);
+    EXPECT_THROW(FileMV::Copy_File(dir.File("to"), dir.File("sub")), lang::Use_Error);
+    EXPECT_THROW(FileMV::Copy_File(dir.File("to"), dir.File("nowhere/x")), lang::Name_Error);
+    EXPECT_THROW(FileMV::Copy_File(dir.File("to") + "\0x"s, dir.File("new")), lang::Name_Error);
+    EXPECT_EQ(dir.Read("to"), "old");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo", "sub", "to"}));
+}
+
+TEST_F(Text_Files, copy_into_a_directory_without_write_permission_fails_cleanly) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    dir.Write("from", "x\n");
+    ::mkdir(dir.File("closed").c_str(), 0700);
+    dir.Write("closed/to", "old");
+    ASSERT_EQ(::chmod(dir.File("closed").c_str(), 0500), 0);
+    EXPECT_THROW(FileMV::Copy_File(dir.File("from"), dir.File("closed/to")), lang::Use_Error);
+    ::chmod(dir.File("closed").c_str(), 0700);
+    EXPECT_EQ(dir.Read("closed/to"), "old");
+}
+
+// --- Delete_File --------------------------------------------------------------------------------
+
+TEST_F(Text_Files, delete_removes_a_plain_file_and_refuses_the_rest) {
+    dir.Write("gone", "x");
+    FileMV::Delete_File(dir.File("gone"));
+    EXPECT_FALSE(dir.Exists("gone"));
+    EXPECT_THROW(FileMV::Delete_File(dir.File("gone")), lang::Name_Error);
+    EXPECT_THROW(FileMV::Delete_File(""), lang::Name_Error);
+    ::mkdir(dir.File("sub").c_str(), 0700);
+    EXPECT_THROW(FileMV::Delete_File(dir.File("sub")), lang::Use_Error);
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+    EXPECT_THROW(FileMV::Delete_File(dir.File("fifo")), lang::Use_Error);
+    EXPECT_THROW(FileMV::Delete_File("/dev/null"), lang::Use_Error);
+    dir.Write("a", "keep");
+    EXPECT_THROW(FileMV::Delete_File(dir.File("a") + "\0b"s), lang::Name_Error);
+    EXPECT_EQ(dir.Read("a"), "keep");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a", "fifo", "sub"}));
+}
+
+TEST_F(Text_Files, delete_of_a_read_only_file_refuses_and_keeps_it_whole) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    dir.Write("ro", "content");
+    ASSERT_EQ(::chmod(dir.File("ro").c_str(), 0400), 0);
+    EXPECT_THROW(FileMV::Delete_File(dir.File("ro")), lang::Use_Error);
+    ::chmod(dir.File("ro").c_str(), 0600);
+    EXPECT_EQ(dir.Read("ro"), "content");
+}
+
+// --- Put ----------------------------------------------------------------------------------------
+
+TEST_F(Text_Files, integer_and_float_output) {
+    {
+        lang::Text_File file;
+        file.Create(dir.File("out"));
+        FileMV::Put(file, lang::Integer(42), 0, 10);
+        FileMV::Put(file, lang::Integer(42), 5, 10);
+        FileMV::Put(file, lang::Integer(-42), 2, 10);
+        FileMV::Put_Line(file, lang::Integer(255), 0, 16);
+        FileMV::Put_Line(file, lang::Integer(-32768), 8, 2);
+        FileMV::Put(file, lang::Long_Integer(-2147483647 - 1), 0, 10);
+        FileMV::Put_Line(file, lang::Long_Integer(2147483647), 14, 16);
+        FileMV::Put_Line(file, lang::Long_Integer(5), 3, 2);
+        FileMV::Put_Line(file, 1.5, 0, 2, 0);
+        FileMV::Put_Line(file, -1500.0, 3, 2, 3);
+        // A bad base or layout fails before anything is written.
+        EXPECT_THROW(FileMV::Put(file, lang::Integer(1), 0, 17), lang::Constraint_Error);
+        EXPECT_THROW(FileMV::Put_Line(file, lang::Long_Integer(1), 0, 1), lang::Constraint_Error);
+        EXPECT_THROW(FileMV::Put_Line(file, 1.0 / 0.0, 0, 1, 0), lang::Constraint_Error);
+        EXPECT_THROW(FileMV::Put(file, lang::Integer(1), -1, 10), lang::Constraint_Error);
+        file.Close();
+        // Not open: the file's own failure.
+        EXPECT_THROW(FileMV::Put(file, lang::Integer(1), 0, 10), lang::Status_Error);
+    }
+    EXPECT_EQ(Escaped(dir.Read("out")),
+              Escaped("42   42-4216#FF#\r\n-2#1000000000000000#\r\n-2147483648  "
+                      "16#7FFFFFFF#\r\n2#101#\r\n1.50\r\n -1.50E+03\r\n"));
+}
+
+TEST_F(Text_Files, identification) {
+    EXPECT_EQ(FileMV::Identification.size(), 64u);
+    EXPECT_EQ(FileMV::Identification.rfind("FileMV v1.00 ", 0), 0u);
+}
+
+} // namespace
