@@ -1,6 +1,7 @@
 #include "support/FileMV.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -27,7 +28,24 @@ constexpr std::size_t Identification_Length = 64;
 static_assert(Identification_Text.size() <= Identification_Length);
 
 // Files go to and from the host in pieces of this size: few system calls, flat memory.
-constexpr std::size_t Block_Size = 1 << 20;
+constexpr std::size_t Block_Size = 128 << 10;
+// The host copies to and from a page-aligned buffer several times faster than to one that is not.
+constexpr std::size_t Page = 4096;
+
+// A buffer of size bytes that starts on a page.
+class Aligned_Buffer {
+  public:
+    explicit Aligned_Buffer(std::size_t size) : bytes_(size + Page) {}
+    char* Data() {
+        const auto at = reinterpret_cast<std::uintptr_t>(bytes_.data());
+        return bytes_.data() + ((Page - at % Page) % Page);
+    }
+    std::size_t Size() const { return bytes_.size() - Page; }
+
+  private:
+    std::vector<char> bytes_;
+};
+
 // Copy_File's line buffer.
 constexpr std::size_t Line_Limit = 255;
 
@@ -59,77 +77,96 @@ class Input {
     int fd_ = -1;
 };
 
-void Fold_Case(char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(data[i]);
-        data[i] = static_cast<char>(c - (static_cast<unsigned>(c - 'a') < 26u ? 'a' - 'A' : 0));
-    }
+// The kit's text files as lang::Input_Text_File reads them: LF ends a line; CR (so CR LF is
+// one line end too) and Ctrl-Z are not characters.
+constexpr bool Is_Character(char c) {
+    return c != '\n' && c != '\r' && c != '\x1a';
 }
 
-// A text file's bytes as characters and line ends (LF, or CR LF), a block at a time. A CR is
-// part of a line end only right before an LF; one at the end of a block waits for the next.
-class Line_Reader {
-  public:
-    // Hands on the block's runs of characters and its line ends, in order.
-    template <typename On_Characters, typename On_Line_End>
-    void Take(const char* p, std::size_t size, On_Characters&& characters, On_Line_End&& line_end) {
-        const char* const end = p + size;
-        if (cr_pending_ && p < end) {
-            cr_pending_ = false;
-            if (*p == '\n') {
-                line_end();
-                ++p;
-            } else {
-                characters("\r", 1);
-            }
-        }
-        while (p < end) {
-            const auto* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            const char* stop = nl ? nl : end;
-            if (stop > p && stop[-1] == '\r') {
-                --stop;
-                if (!nl) cr_pending_ = true;
-            }
-            characters(p, static_cast<std::size_t>(stop - p));
-            if (!nl) break;
-            line_end();
-            p = nl + 1;
-        }
-    }
-    // At the end of the file a CR still waiting is a character.
-    template <typename On_Characters> void Finish(On_Characters&& characters) {
-        if (cr_pending_) characters("\r", 1);
-        cr_pending_ = false;
-    }
+// Sixteen bytes as one value: the compiler's vector operations, plain SIMD where the host has it.
+using Bytes = unsigned char __attribute__((vector_size(16)));
 
-  private:
-    bool cr_pending_ = false;
-};
+// One bit per byte of a lane mask half (bytes 0xFF or 0), byte j to bit j.
+unsigned Lane_Bits(std::uint64_t half) {
+    return static_cast<unsigned>(((half & 0x0101010101010101u) * 0x0102040810204080u) >> 56);
+}
+
+// Room that Keep_Characters may read past its input and write past its result.
+constexpr std::size_t Keep_Slack = 2 * sizeof(Bytes);
+
+Bytes Folded(Bytes x) {
+    return x - (reinterpret_cast<Bytes>(x - 'a' < 26) & 0x20);
+}
+
+// The characters of in[0 .. size) into out (not overlapping it; Keep_Slack bytes past either
+// may be touched), with "a" to "z" as capitals when asked (other bytes, 128 .. 255 too, stay);
+// returns how many. Sixteen bytes at a time, the last few too: a line end among them costs a
+// few moves, never a byte-by-byte pass.
+std::size_t Keep_Characters(const char* in, std::size_t size, char* out, bool fold) {
+    std::size_t kept = 0;
+    // The runs of lanes bytes from in + i between the dropped ones, each moved whole (loaded
+    // afresh from in, not from the lanes' bytes in memory, which the processor would hand on
+    // slowly).
+    const auto runs = [&](std::size_t i, unsigned drops, std::size_t lanes) {
+        for (std::size_t start = 0;;) {
+            const std::size_t stop =
+                drops ? std::min<std::size_t>(static_cast<std::size_t>(__builtin_ctz(drops)), lanes)
+                      : lanes;
+            Bytes run;
+            std::memcpy(&run, in + i + start, sizeof run);
+            if (fold) run = Folded(run);
+            std::memcpy(out + kept, &run, sizeof run);
+            kept += stop - start;
+            if (stop >= lanes) return;
+            start = stop + 1;
+            drops &= drops - 1;
+        }
+    };
+    const auto drops_in = [&](std::size_t i, Bytes& x) {
+        std::memcpy(&x, in + i, sizeof x);
+        if (fold) x = Folded(x);
+        const auto dropped = (x == '\n') | (x == '\r') | (x == '\x1a');
+        std::uint64_t halves[2];
+        std::memcpy(halves, &dropped, sizeof halves);
+        return (halves[0] | halves[1]) == 0 ? 0u : Lane_Bits(halves[0]) | Lane_Bits(halves[1]) << 8;
+    };
+    std::size_t i = 0;
+    for (; i + sizeof(Bytes) <= size; i += sizeof(Bytes)) {
+        Bytes x;
+        const unsigned drops = drops_in(i, x);
+        if (drops == 0) {
+            std::memcpy(out + kept, &x, sizeof x);
+            kept += sizeof x;
+        } else {
+            runs(i, drops, sizeof x);
+        }
+    }
+    if (i < size) {
+        Bytes x;
+        runs(i, drops_in(i, x), size - i);
+    }
+    return kept;
+}
 
 lang::Long_Integer Scan_File(const std::string& name, std::string needle, bool case_sensitive) {
     constexpr long long Most = std::numeric_limits<lang::Long_Integer>::max();
-    if (!case_sensitive) Fold_Case(needle.data(), needle.size());
+    const bool fold = !case_sensitive;
+    if (fold)
+        for (auto& c : needle)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
     Input input(name);
 
-    // The window: the last needle-1 characters of the stream so far, then the new block's.
+    // The window: the last needle-1 characters of the stream so far, then the next block's.
     const std::size_t keep_most = needle.empty() ? 0 : needle.size() - 1;
-    std::vector<char> raw(Block_Size);
-    std::vector<char> window(keep_most + Block_Size + 1);
-    Line_Reader reader;
+    Aligned_Buffer raw(Block_Size + Keep_Slack);
+    std::vector<char> window(keep_most + Block_Size + Keep_Slack);
     std::size_t kept = 0;
     long long before = 0; // characters of the stream before window[0]
     for (bool end = false; !end;) {
-        const std::size_t got = input.Read(raw.data(), raw.size());
-        end = got < raw.size();
-        std::size_t fresh = 0;
-        const auto append = [&](const char* p, std::size_t size) {
-            std::memcpy(window.data() + kept + fresh, p, size);
-            fresh += size;
-        };
-        reader.Take(raw.data(), got, append, [] {});
-        if (end) reader.Finish(append);
-        if (!case_sensitive) Fold_Case(window.data() + kept, fresh);
-        const std::size_t total = kept + fresh;
+        const std::size_t got = input.Read(raw.Data(), Block_Size);
+        end = got < Block_Size;
+        const std::size_t total =
+            kept + Keep_Characters(raw.Data(), got, window.data() + kept, fold);
         if (needle.empty()) {
             if (total > 0) return -1; // nothing to match a character against
             continue;
@@ -147,26 +184,45 @@ lang::Long_Integer Scan_File(const std::string& name, std::string needle, bool c
     return 0;
 }
 
-// Lines of at most 255 characters, each ended CR LF, collected for the destination.
+// A text file's blocks rewritten as lines of at most 255 characters, each ended CR LF, and
+// handed to the destination in large writes.
 class Line_Writer {
   public:
-    explicit Line_Writer(int fd) : fd_(fd) { out_.reserve(Block_Size + 2 * Line_Limit); }
+    explicit Line_Writer(int fd)
+        : fd_(fd), buffer_(3 * Block_Size + Keep_Slack), out_(buffer_.Data()) {}
 
-    void Characters(const char* p, std::size_t size) {
-        while (size > 0) {
-            // A line that goes on past the buffer is cut here, not where it ends.
-            if (column_ == Line_Limit) End_Line();
-            const std::size_t take = std::min(size, Line_Limit - column_);
-            out_.append(p, take);
-            column_ += take;
-            p += take;
-            size -= take;
+    // The next block of the source (Keep_Slack readable bytes after it): its characters, and
+    // its LFs as line ends. Sixteen bytes at a time, as Keep_Characters goes.
+    void Block(const char* in, std::size_t size) {
+        // Room for the worst case: every byte a line end, and a cut every 255 characters.
+        if (used_ + 2 * size + 2 * (size / Line_Limit) + Keep_Slack + 8 > buffer_.Size()) Flush();
+        for (std::size_t i = 0; i < size; i += sizeof(Bytes)) {
+            const std::size_t lanes = std::min(size - i, sizeof(Bytes));
+            Bytes x;
+            std::memcpy(&x, in + i, sizeof x);
+            const auto special = (x == '\n') | (x == '\r') | (x == '\x1a');
+            std::uint64_t halves[2];
+            std::memcpy(halves, &special, sizeof halves);
+            if ((halves[0] | halves[1]) == 0 && lanes == sizeof x &&
+                column_ + sizeof x <= Line_Limit) {
+                std::memcpy(out_ + used_, &x, sizeof x);
+                used_ += sizeof x;
+                column_ += sizeof x;
+                continue;
+            }
+            unsigned specials = Lane_Bits(halves[0]) | Lane_Bits(halves[1]) << 8;
+            for (std::size_t start = 0;;) {
+                const std::size_t stop =
+                    specials ? std::min<std::size_t>(
+                                   static_cast<std::size_t>(__builtin_ctz(specials)), lanes)
+                             : lanes;
+                Run(in + i + start, stop - start);
+                if (stop >= lanes) break;
+                if (in[i + stop] == '\n') End_Line(); // CR and Ctrl-Z are no characters
+                start = stop + 1;
+                specials &= specials - 1;
+            }
         }
-    }
-    void End_Line() {
-        out_ += "\r\n";
-        column_ = 0;
-        if (out_.size() >= Block_Size) Flush();
     }
     // The last line is ended even when the source did not end it.
     void Finish() {
@@ -175,13 +231,39 @@ class Line_Writer {
     }
 
   private:
+    // Up to sixteen characters of one line (Keep_Slack readable bytes after them).
+    void Run(const char* p, std::size_t size) {
+        if (column_ + size <= Line_Limit) {
+            std::memcpy(out_ + used_, p, sizeof(Bytes));
+            used_ += size;
+            column_ += size;
+            return;
+        }
+        // A line that goes on past the buffer is cut there, not where it ends.
+        while (size > 0) {
+            if (column_ == Line_Limit) End_Line();
+            const std::size_t take = std::min(size, Line_Limit - column_);
+            std::memcpy(out_ + used_, p, take);
+            used_ += take;
+            column_ += take;
+            p += take;
+            size -= take;
+        }
+    }
+    void End_Line() {
+        out_[used_++] = '\r';
+        out_[used_++] = '\n';
+        column_ = 0;
+    }
     void Flush() {
-        lang::Check(platform::Write_All(fd_, out_), "write");
-        out_.clear();
+        lang::Check(platform::Write_All(fd_, std::string_view(out_, used_)), "write");
+        used_ = 0;
     }
 
     int fd_;
-    std::string out_;
+    Aligned_Buffer buffer_;
+    char* out_;
+    std::size_t used_ = 0;
     std::size_t column_ = 0;
 };
 
@@ -215,15 +297,12 @@ void Copy_File(std::string_view from_name, std::string_view to_name) {
     Input input(Host_Name(from_name));
     Destination destination(Host_Name(to_name));
     Line_Writer lines(destination.Fd());
-    std::vector<char> raw(Block_Size);
-    Line_Reader reader;
-    const auto characters = [&](const char* p, std::size_t size) { lines.Characters(p, size); };
+    Aligned_Buffer raw(Block_Size + Keep_Slack);
     for (bool end = false; !end;) {
-        const std::size_t got = input.Read(raw.data(), raw.size());
-        end = got < raw.size();
-        reader.Take(raw.data(), got, characters, [&] { lines.End_Line(); });
+        const std::size_t got = input.Read(raw.Data(), Block_Size);
+        end = got < Block_Size;
+        lines.Block(raw.Data(), got);
     }
-    reader.Finish(characters);
     lines.Finish();
     destination.Commit();
 }

@@ -42,12 +42,10 @@ long Reference_Scan(const std::string& bytes, const std::string& hunted, bool ca
     const auto fold = [&](char c) {
         return !case_sensitive && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
     };
+    // The kit's text files: LF ends a line, CR and Ctrl-Z are no characters.
     std::string characters;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n') continue;
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        characters += bytes[i];
-    }
+    for (const char c : bytes)
+        if (c != '\n' && c != '\r' && c != '\x1a') characters += c;
     std::string target;
     for (const char c : hunted)
         target += fold(c);
@@ -88,9 +86,11 @@ TEST_F(Text_Files, scan_table) {
         {"abcxyz\r\n", "z", true, 6},
         {"ab", "abc", true, 0},
         {"ab\n", "b\n", true, 0},
-        {"a\rb", "\rb", true, 2},
-        {"a\r", "a\r", true, 1},
-        {"a\r\r\nb", "\rb", true, 2},
+        {"a\rb", "ab", true, 1},
+        {"a\rb", "\r", true, 0},
+        {"x\x1ay\x1a", "xy", true, 1},
+        {"ab\ncd", "b\nc", true, 0},
+        {"a\r\r\nb", "ab", true, 1},
         {"caf\xe9 door", "DOOR", false, 6},
         {"caf\xe9", "\xe9", false, 4},
         {"caf\xc9", "\xe9", false, 0},
@@ -142,7 +142,7 @@ TEST_F(Text_Files, scan_across_block_boundaries) {
 
 TEST_F(Text_Files, scan_agrees_with_the_window_on_random_files) {
     std::mt19937 random(20261223);
-    const std::string alphabet = "aabAB\r\n\xe9";
+    const std::string alphabet = "aabzAB\r\n\x1a\xe9";
     const auto pick = [&](std::size_t n) {
         std::string s;
         for (std::size_t i = 0; i < n; ++i)
@@ -185,15 +185,20 @@ TEST_F(Text_Files, copy_keeps_every_line_and_cuts_long_ones_at_255) {
         {"a\n\n", "a\r\n\r\n"},
         {"a\n\nb", "a\r\n\r\nb\r\n"},
         {"\r\n\r\n\n", "\r\n\r\n\r\n"},
-        {"a\rb\n", "a\rb\r\n"},
-        {"a\r", "a\r\r\n"},
+        {"a\rb\n", "ab\r\n"},
+        {"a\r", "a\r\n"},
+        {"a\r\n\x1a", "a\r\n"},
+        {"\t\x1a"
+         "a\x1a\x01\n",
+         "\ta\x01\r\n"},
         {l255 + l45 + "\n", l255 + "\r\n" + l45 + "\r\n"},
         {l255 + "\n", l255 + "\r\n"},
         {l255 + "\r\n" + "z", l255 + "\r\nz\r\n"},
         {l255, l255 + "\r\n"},
         {l255 + l255 + "\n\n", l255 + "\r\n" + l255 + "\r\n\r\n"},
         {l255 + l255 + "q", l255 + "\r\n" + l255 + "\r\nq\r\n"},
-        {l255 + "\rx\n", l255 + "\r\n\rx\r\n"},
+        {l255 + "\rx\n", l255 + "\r\nx\r\n"},
+        {l45 + "\r" + l255 + "\n", l45 + l255.substr(45) + "\r\n" + l255.substr(0, 45) + "\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Escaped(c.source.substr(0, 20)) + " size " + std::to_string(c.source.size()));
@@ -205,18 +210,25 @@ TEST_F(Text_Files, copy_keeps_every_line_and_cuts_long_ones_at_255) {
 }
 
 TEST_F(Text_Files, copy_across_block_boundaries) {
-    // Lines of every length around the limit, LF and CR LF, so that reads cut lines, line ends
-    // and CR LF pairs everywhere.
+    // Lines of every length around the limit, LF and CR LF, a few CRs and Ctrl-Zs inside, so
+    // that reads cut lines, line ends and CR LF pairs everywhere.
     std::string source, expected;
     std::mt19937 random(7);
+    const std::string alphabet = "abcdefgh \t\xe9"
+                                 "abcdefgh\r\x1a";
     while (source.size() < 3 * MiB) {
-        const std::size_t length = random() % 600;
-        const std::string line(length, static_cast<char>('a' + random() % 26));
-        source += line + (random() % 2 ? "\r\n" : "\n");
-        for (std::size_t at = 0; at < length || at == 0; at += 255) {
-            expected += line.substr(at, 255) + "\r\n";
-            if (length == 0) break;
+        std::string line, characters;
+        for (std::size_t n = random() % 600; n > 0; --n) {
+            const char c = alphabet[random() % alphabet.size()];
+            line += c;
+            if (c != '\r' && c != '\x1a') characters += c;
         }
+        source += line + (random() % 2 ? "\r\n" : "\n");
+        std::size_t at = 0;
+        do {
+            expected += characters.substr(at, 255) + "\r\n";
+            at += 255;
+        } while (at < characters.size());
     }
     dir.Write("from", source);
     FileMV::Copy_File(dir.File("from"), dir.File("to"));
