@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
 #include "kit/Morvel.hpp"
 #include "lang/Failures.hpp"
+#include "support/ErroMV.hpp"
+#include "support/FileMV.hpp"
+#include "support/StriMV.hpp"
+#include "support/TypeMV.hpp"
 
 namespace {
 
@@ -44,6 +53,37 @@ TEST_F(Characters, named_edge_cases) {
     EXPECT_EQ(CharMV::To_Upper('A'), 'A');
     EXPECT_EQ(CharMV::To_Upper('{'), '{');
     EXPECT_EQ(CharMV::To_Upper('`'), '`');
+}
+
+} // namespace
+
+namespace {
+
+// Each case runs in a fresh copy of the test program (the thread-safe death-test style starts
+// one), where no unit has started: the operation must raise program_error.
+TEST(Support_Units_Not_Started, every_operation_raises_program_error) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::pair<const char*, void (*)()> cases[] = {
+        {"CharMV", [] { CharMV::To_Upper('a'); }},
+        {"TypeMV", [] { TypeMV::Trim(lang::Text::From("a ")); }},
+        {"ErroMV", [] { ErroMV::Put_Line(ErroMV::Error_Kind::OK); }},
+        {"StriMV", [] { StriMV::Strip(lang::Text::From("a ")); }},
+        {"FileMV", [] { FileMV::Scan(lang::Text::From("x"), lang::Text::From("a"), true); }},
+    };
+    for (const auto& [unit, operation] : cases) {
+        SCOPED_TRACE(unit);
+        EXPECT_EXIT(
+            {
+                try {
+                    operation();
+                } catch (const lang::Program_Error& e) {
+                    std::fprintf(stderr, "%s", e.Message().c_str());
+                    std::exit(3);
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(3), std::string(unit) + " has not started");
+    }
 }
 
 } // namespace
