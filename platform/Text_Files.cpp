@@ -11,18 +11,6 @@
 namespace platform {
 namespace {
 
-std::string Directory_Of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string Base_Of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Names holding NUL would reach the host cut short, naming another file.
 bool Bad_Name(const std::string& name) {
     return name.empty() || name.find('\0') != std::string::npos;
@@ -55,10 +43,10 @@ Fault Begin_New_Version(const std::string& name, New_Version& version) {
         if (!S_ISREG(old_info.st_mode)) return Fault::Use;
         if (::access(target.c_str(), W_OK) != 0) return Fault_Of(errno);
     }
-    const std::string base = Base_Of(target);
-    if (base.empty()) return Fault::Name;
+    if (target.back() == '/') return Fault::Name;
 
-    std::string temp = Directory_Of(target) + "/." + base.substr(0, 32) + ".XXXXXX";
+    // Beside the target, so the rename stays within its file system.
+    std::string temp = target + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return Fault_Of(errno);
     if (::fchmod(fd, exists ? (old_info.st_mode & 07777) : New_File_Mode()) != 0) {
