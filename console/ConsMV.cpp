@@ -7,6 +7,8 @@
 #include "lang/Images.hpp"
 #include "lang/Reals.hpp"
 #include "lang/Text_IO.hpp"
+#include "support/CharMV.hpp"
+#include "support/StriMV.hpp"
 
 namespace ConsMV {
 
@@ -199,6 +201,34 @@ void Put_Line(bool item) {
     Put_Text_Line(item ? "TRUE" : "FALSE");
 }
 
+void Ask_Character(char& answer, std::string_view prompt, char default_answer,
+                   std::string_view valid_answers, bool upper_case) {
+    Unit.Require();
+    const lang::Text valid = lang::Text::From(valid_answers);
+    std::string question(prompt);
+    if (!valid_answers.empty()) {
+        question += '(';
+        for (std::size_t i = 0; i < valid_answers.size(); ++i) {
+            if (i > 0) question += '/';
+            question += valid_answers[i];
+        }
+        question += ')';
+        question += default_answer != '\0' ? " " : ":  ";
+    }
+    if (default_answer != '\0') question += "[" + std::string(1, default_answer) + "]:  ";
+    for (;;) {
+        Put_Text(question);
+        const std::string reply = Read(2);
+        char c = reply.empty() ? default_answer : reply[0];
+        // Bytes 128 and up are no letters to fold (and CharMV refuses them): they stay as typed.
+        if (upper_case && static_cast<unsigned char>(c) < 128) c = CharMV::To_Upper(c);
+        if (valid.Empty() || StriMV::Locate(c, valid, 1) != 0) {
+            answer = c;
+            return;
+        }
+    }
+}
+
 void Ask_Integer(lang::Long_Integer& item, std::string_view prompt,
                  lang::Long_Integer default_value, lang::Long_Integer min, lang::Long_Integer max,
                  int width) {
@@ -270,6 +300,36 @@ void Put(lang::Text& to, Long_Float item, int aft, int exp) {
     const std::string field = lang::Fitted(Image(item, 0, aft, exp), to.Length());
     for (int i = 0; i < to.Length(); ++i)
         to(to.First() + i) = field[static_cast<std::size_t>(i)];
+}
+
+Long_Float Ask_Float(std::string_view prompt, Long_Float default_value, Long_Float min,
+                     Long_Float max, int fore, int aft, int exp) {
+    Unit.Require();
+    // Formed once: a layout the field widths do not allow fails before anything is shown.
+    const std::string min_image = Image(min, fore, aft, exp);
+    const std::string max_image = Image(max, fore, aft, exp);
+    const std::string question = std::string(prompt) + "(" + min_image + ".." + max_image + ") [" +
+                                 Image(default_value, fore, aft, exp) + "]:  ";
+    for (;;) {
+        Put_Text(question);
+        const std::string reply = Read(79);
+        if (reply.empty()) return default_value; // not held to the bounds
+        Long_Float value = 0;
+        try {
+            value = StriMV::Value(lang::Text::From(reply));
+        } catch (const lang::Data_Error&) {
+            Put_Text_Line({});
+            Put_Text_Line("Please enter a value in floating-point format.");
+            Put_Text_Line("For example, instead of entering 0, enter 0.0.");
+            Pause(Pause_Prompt);
+            continue;
+        }
+        if (min <= value && value <= max) return value;
+        Put_Text_Line({});
+        Put_Text("Please enter a value between " + min_image + " and " + max_image);
+        Put_Text_Line(".");
+        Pause(Pause_Prompt);
+    }
 }
 
 void Put_Line(Long_Float item, int fore, int aft, int exp) {

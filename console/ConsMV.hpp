@@ -41,6 +41,12 @@ void Pause(std::string_view prompt);
 void Ask_Yes_No(bool& answer, std::string_view prompt, bool default_answer);
 void Put(bool item);      // "TRUE" or "FALSE"
 void Put_Line(bool item); // and the line end
+// Prompt, then "(A/B/C)" for Valid_Answers (empty: any character) followed by a blank, or by
+// ":  " when there is no default; then "[" Default "]:  " unless Default is NUL. The first of
+// up to two characters, or Default on ENTER, upper-cased a..z when Upper_Case, is the answer
+// when Valid_Answers is empty or holds it; otherwise the question is asked again, silently.
+void Ask_Character(char& answer, std::string_view prompt, char default_answer,
+                   std::string_view valid_answers, bool upper_case);
 
 // The integer question of InteMVD through standard input and output: Prompt "(" Min ".." Max
 // ") [" Default "]: ", a reply of up to Width characters (1 .. 32767; a longer one leaves its
@@ -77,6 +83,11 @@ void Get(const lang::Text& from, Long_Float& item, int& last);
 // Right-justified in the whole of to; layout_error when to is too short.
 void Put(lang::Text& to, Long_Float item, int aft = Default_Aft, int exp = Default_Exp);
 
+// Prompt "(" Min ".." Max ") [" Default "]:  " in the layout; a reply of up to 79 characters.
+// ENTER alone returns Default, whatever the bounds. Text that is no real literal, and a value
+// outside Min .. Max, are explained with a pause and asked again.
+Long_Float Ask_Float(std::string_view prompt, Long_Float default_value, Long_Float min,
+                     Long_Float max, int fore, int aft, int exp);
 void Put_Line(Long_Float item, int fore, int aft, int exp);
 
 } // namespace ConsMV

@@ -384,12 +384,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Float_Get, ::testing::ValuesIn(Float_Gets),
 
 TEST_F(Standard_Console, float_get_width_outside_0_to_32767) {
     double item = 3;
-    With_Console("1.0\r\n", [&] {
+    const auto d = Dialogue_Of("1.0\r\n", [&] {
         EXPECT_THROW(ConsMV::Get(item, -1), lang::Constraint_Error);
         EXPECT_THROW(ConsMV::Get(item, 32768), lang::Constraint_Error);
         ConsMV::Get(item);
     });
     EXPECT_EQ(item, 1.0);
+    EXPECT_EQ(d.next, ""); // the line end after the number
 }
 
 TEST_F(Standard_Console, float_output_in_the_default_and_given_layouts) {
@@ -450,6 +451,104 @@ TEST_F(Standard_Console, float_put_to_a_text_fills_it_or_fails_untouched) {
     EXPECT_EQ(short_text.Str(), "####");
     ConsMV::Put(short_text, 2.5, 2, 0);
     EXPECT_EQ(short_text.Str(), "2.50");
+}
+
+TEST_F(Standard_Console, ask_character_dialogues) {
+    struct Case {
+        std::string input;
+        char default_answer;
+        const char* valid;
+        bool upper;
+        char answer;
+        std::string out;
+        std::string next;
+    };
+    const std::string abc = "Pick (A/B/C) [B]:  ";
+    const Case cases[] = {
+        {"a\r\n", 'B', "ABC", true, 'A', abc, End_Of_Input},
+        {"\r\n", 'B', "ABC", true, 'B', abc, End_Of_Input},
+        // x is not valid: asked again with no message
+        {"x\r\nc\r\n", 'B', "ABC", true, 'C', abc + abc, End_Of_Input},
+        {"a\r\nA\r\n", 'B', "ABC", false, 'A', abc + abc, End_Of_Input},
+        // NUL is no valid answer: ENTER alone asks again
+        {"\r\n\r\nb\r\n", '\0', "AB", true, 'B',
+         "Pick (A/B):  Pick (A/B):  Pick (A/B):  ", End_Of_Input},
+        {"\r\n", '\0', "", false, '\0', "Pick ", End_Of_Input},
+        {"q\r\n", '\0', "", true, 'Q', "Pick ", End_Of_Input},
+        {"\r\n", 'z', "", false, 'z', "Pick [z]:  ", End_Of_Input},
+        // two characters fill the buffer: the rest of the line and its end stay
+        {"abc\r\n", '\0', "", false, 'a', "Pick ", "c"},
+        {"ab\r\nnext\r\n", '\0', "", false, 'a', "Pick ", ""},
+        // a byte beyond ASCII is no letter to fold, and no error either
+        {"\xe9\r\n", '\0', "", true, '\xe9', "Pick ", End_Of_Input},
+        {"\xe9\r\nb\r\n", '\0', "AB", true, 'B', "Pick (A/B):  Pick (A/B):  ", End_Of_Input},
+    };
+    for (const auto& c : cases) {
+        char answer = '?';
+        const auto d = Dialogue_Of(c.input, [&] {
+            ConsMV::Ask_Character(answer, "Pick ", c.default_answer, c.valid, c.upper);
+        });
+        EXPECT_EQ(answer, c.answer) << Escaped(c.input);
+        EXPECT_EQ(Escaped(d.out), Escaped(c.out)) << Escaped(c.input);
+        EXPECT_EQ(Escaped(d.next), Escaped(c.next)) << Escaped(c.input);
+    }
+    char answer = '?';
+    EXPECT_THROW(
+        Dialogue_Of("x\r\n", [&] { ConsMV::Ask_Character(answer, "P ", 'A', "AB", true); }),
+        lang::End_Error);
+    EXPECT_EQ(answer, '?');
+}
+
+TEST_F(Standard_Console, ask_float_dialogues) {
+    const std::string prompt = "Amount (0.00..9.99) [1.00]:  ";
+    const std::string pause = "Please press ENTER to continue...";
+    const std::string not_a_number = "\r\nPlease enter a value in floating-point format.\r\n"
+                                     "For example, instead of entering 0, enter 0.0.\r\n" +
+                                     pause;
+    const std::string out_of_range = "\r\nPlease enter a value between 0.00 and 9.99.\r\n" + pause;
+    struct Case {
+        std::string input;
+        double answer;
+        std::string out;
+        std::string next;
+    };
+    const Case cases[] = {
+        {"\r\n", 1.0, prompt, End_Of_Input},
+        {"2.5\r\n", 2.5, prompt, End_Of_Input},
+        {"0.0\r\n", 0.0, prompt, End_Of_Input},
+        {"9.99\r\n", 9.99, prompt, End_Of_Input},
+        {" 1.5xyz\r\n", 1.5, prompt, End_Of_Input},
+        {"0\r\n\r\n0.0\r\n", 0.0, prompt + not_a_number + prompt, End_Of_Input},
+        {"abc\r\n\r\n\r\n", 1.0, prompt + not_a_number + prompt, End_Of_Input},
+        {"10.0\r\n\r\n\r\n", 1.0, prompt + out_of_range + prompt, End_Of_Input},
+        {"-0.5\r\n\r\n3.0\r\n", 3.0, prompt + out_of_range + prompt, End_Of_Input},
+        // a typed character ends the pause; the rest of its line is the next reply
+        {"1.0E400\r\nx4.0\r\n", 4.0, prompt + not_a_number + prompt, End_Of_Input},
+        // 79 characters are read; the rest of a longer reply is the next one
+        {"1.5" + std::string(76, ' ') + "99\r\n", 1.5, prompt, "99"},
+    };
+    for (const auto& c : cases) {
+        double answer = -1;
+        const auto d = Dialogue_Of(
+            c.input, [&] { answer = ConsMV::Ask_Float("Amount ", 1.0, 0.0, 9.99, 0, 2, 0); });
+        EXPECT_EQ(answer, c.answer) << Escaped(c.input);
+        EXPECT_EQ(Escaped(d.out), Escaped(c.out)) << Escaped(c.input);
+        EXPECT_EQ(Escaped(d.next), Escaped(c.next)) << Escaped(c.input);
+    }
+}
+
+TEST_F(Standard_Console, ask_float_returns_a_default_outside_the_bounds_and_checks_its_layout) {
+    double answer = 0;
+    const auto d =
+        Dialogue_Of("\r\n", [&] { answer = ConsMV::Ask_Float("F ", 50, 0, 9, 0, 1, 3); });
+    EXPECT_EQ(answer, 50);
+    EXPECT_EQ(Escaped(d.out), Escaped("F (0.0E+00..9.0E+00) [5.0E+01]:  "));
+    const auto none = With_Console("", [] {
+        EXPECT_THROW(ConsMV::Ask_Float("F ", 1, 0, 9, -1, 2, 0), lang::Constraint_Error);
+    });
+    EXPECT_EQ(none, "");
+    EXPECT_THROW(Dialogue_Of("", [] { ConsMV::Ask_Float("F ", 1, 0, 9, 0, 2, 0); }),
+                 lang::End_Error);
 }
 
 } // namespace
