@@ -200,23 +200,6 @@ class Ending_Signals_Held {
     sigset_t outside_;
 };
 
-// Follows symbolic links to the file they name, even one that does not exist yet: writing
-// through a link creates or changes the file it points at. A loop is left for the open to
-// report.
-std::string Follow_Links(const std::string& name) {
-    std::string path = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
-        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return path;
-        const std::string to(link, static_cast<std::size_t>(n));
-        path = to.front() == '/' ? to : Directory_Of(path) + "/" + to;
-    }
-    return path;
-}
-
 // Anything the BBS may have set on the record beyond owner, group and mode, which a new file
 // would not carry: extended attributes (ACLs, security labels, its own notes) and inode flags.
 bool Has_More_Than_Mode(int fd) {
@@ -343,6 +326,20 @@ Attempt Replace_Atomically(const Replacement& replacement, const struct stat* ol
 }
 
 } // namespace
+
+std::string Follow_Links(const std::string& name) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return path;
+        const std::string to(link, static_cast<std::size_t>(n));
+        path = to.front() == '/' ? to : Directory_Of(path) + "/" + to;
+    }
+    return path;
+}
 
 Fault Begin_Replace(const std::string& name, Replacement& replacement) {
     replacement = Replacement{};

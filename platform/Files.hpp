@@ -22,6 +22,11 @@ Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got);
 
 Fault Close(int fd);
 
+// The file that name stands for, its symbolic links followed, even to a file that does not
+// exist yet: writing through a link creates or changes the file it points at. A loop of links
+// is left for the open to report.
+std::string Follow_Links(const std::string& name);
+
 // What an errno value means to the program.
 Fault Fault_Of(int error_number);
 

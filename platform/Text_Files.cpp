@@ -1,7 +1,6 @@
 #include "platform/Text_Files.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,11 @@ bool Bad_Name(const std::string& name) {
     return name.empty() || name.find('\0') != std::string::npos;
 }
 
+// Judged with the effective IDs, as the write itself would be (a set-id program may).
+bool May_Write(const std::string& name) {
+    return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 mode_t New_File_Mode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -28,20 +32,13 @@ Fault Begin_New_Version(const std::string& name, New_Version& version) {
     version = New_Version{};
     if (Bad_Name(name)) return Fault::Name;
 
-    std::string target = name;
-    struct stat link_info {};
-    if (::lstat(name.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-        if (char* resolved = ::realpath(name.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
+    std::string target = Follow_Links(name);
     struct stat old_info {};
     const bool exists = ::stat(target.c_str(), &old_info) == 0;
     if (!exists && errno != ENOENT) return Fault_Of(errno);
     if (exists) {
         if (!S_ISREG(old_info.st_mode)) return Fault::Use;
-        if (::access(target.c_str(), W_OK) != 0) return Fault_Of(errno);
+        if (!May_Write(target)) return Fault_Of(errno);
     }
     if (target.back() == '/') return Fault::Name;
 
@@ -84,7 +81,7 @@ Fault Delete_File(const std::string& name) {
     if (::stat(name.c_str(), &info) != 0) return Fault_Of(errno);
     if (!S_ISREG(info.st_mode)) return Fault::Use;
     // What opening it for output would demand, without the open's truncation.
-    if (::access(name.c_str(), W_OK) != 0) return Fault_Of(errno);
+    if (!May_Write(name)) return Fault_Of(errno);
     if (::unlink(name.c_str()) != 0) return Fault_Of(errno);
     return Fault::None;
 }
