@@ -299,15 +299,28 @@ bool Pty_Session::Wait_Key_Mode(double timeout) const {
     return slave_ >= 0 && test_support::Wait_Key_Mode(slave_, timeout);
 }
 
-bool Wait_Key_Mode(int terminal_fd, double timeout) {
+namespace {
+
+bool Wait_Canonical(int terminal_fd, bool canonical, double timeout) {
     const auto start = Clock::now();
     for (;;) {
         termios settings{};
-        if (::tcgetattr(terminal_fd, &settings) == 0 && (settings.c_lflag & ICANON) == 0)
+        if (::tcgetattr(terminal_fd, &settings) == 0 &&
+            ((settings.c_lflag & ICANON) != 0) == canonical)
             return true;
         if (Since(start) > timeout) return false;
         ::usleep(2000);
     }
+}
+
+} // namespace
+
+bool Wait_Key_Mode(int terminal_fd, double timeout) {
+    return Wait_Canonical(terminal_fd, false, timeout);
+}
+
+bool Pty_Session::Wait_Line_Mode(double timeout) const {
+    return slave_ >= 0 && Wait_Canonical(slave_, true, timeout);
 }
 
 bool Same_Settings(const termios& a, const termios& b) {

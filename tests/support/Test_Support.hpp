@@ -75,6 +75,9 @@ class Pty_Session {
     // Waits until the program reads with the terminal in key mode, so typed bytes cannot meet
     // the terminal's own settings; false after the timeout.
     bool Wait_Key_Mode(double timeout = 10) const;
+    // Waits until the terminal is in its own line mode again (canonical), as a standard-console
+    // read puts it, so a typed line meets the settings it was meant for; false after the timeout.
+    bool Wait_Line_Mode(double timeout = 10) const;
     int Pid() const { return pid_; }
 
   private:
