@@ -56,6 +56,16 @@ std::string File_Bytes(const std::string& name) {
     return bytes;
 }
 
+lang::Text Any_Text(FuzzedDataProvider& input, int max_length) {
+    const int first =
+        input.ConsumeIntegralInRange(0, 7) == 0 ? input.ConsumeIntegralInRange(-3, 5) : 1;
+    const std::string chars = input.ConsumeRandomLengthString(static_cast<std::size_t>(max_length));
+    lang::Text text(first, static_cast<int>(chars.size()));
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        text(first + static_cast<int>(i)) = chars[i];
+    return text;
+}
+
 void Discard_Output() {
     Ends_Documented([] { lang::Flush_Standard_Output(); }, {});
 }
@@ -79,10 +89,10 @@ void Memory_File::Load(std::string_view bytes) {
     Require(::lseek(fd_, 0, SEEK_SET) == 0, "cannot rewind memory file");
 }
 
-std::string Memory_File::Contents() const {
+std::string Memory_File::Contents(std::size_t offset) const {
     std::string bytes;
     char buffer[8192];
-    off_t at = 0;
+    auto at = static_cast<off_t>(offset);
     ssize_t n;
     while ((n = ::pread(fd_, buffer, sizeof buffer, at)) > 0) {
         bytes.append(buffer, static_cast<std::size_t>(n));

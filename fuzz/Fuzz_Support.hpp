@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "lang/Failures.hpp"
+#include "lang/Text.hpp"
 
 namespace fuzz_support {
 
@@ -48,6 +50,10 @@ bool Ends_Documented(Body&& body, std::initializer_list<std::string_view> kinds)
     }
 }
 
+// Up to max_length characters of any code, indexed from 1 as the kit's texts are, now and then
+// from elsewhere, so that operations meet the texts they must refuse too.
+lang::Text Any_Text(FuzzedDataProvider& input, int max_length);
+
 // Drops what the listings left in the buffered standard output.
 void Discard_Output();
 
@@ -62,7 +68,8 @@ class Memory_File {
     int Fd() const { return fd_; }
     // Replaces the content and rewinds.
     void Load(std::string_view bytes);
-    std::string Contents() const;
+    // What the file holds from offset on.
+    std::string Contents(std::size_t offset = 0) const;
 
   private:
     int fd_ = -1;

@@ -4,6 +4,7 @@
 // or the default after an empty one; a reply that is no literal of the type, or lies outside the
 // bounds, gets its message and the question again. Some inputs ask the real direct console
 // instead, with the bytes as its keyboard: a value in range, or end_error.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -95,7 +96,10 @@ template <typename Int> void Direct(FuzzedDataProvider& input) {
     const Int max = Make<Int>(input.ConsumeIntegralInRange(first, last));
     const Int default_value = Make<Int>(input.ConsumeIntegralInRange(first, last));
     const int width = input.ConsumeIntegralInRange(1, 40);
-    keyboard_input->Load(input.ConsumeRemainingBytesAsString());
+    // A few replies' worth: every byte is several system calls, and the scripted questions
+    // judge the answers more closely anyway.
+    keyboard_input->Load(
+        input.ConsumeBytesAsString(std::min<std::size_t>(input.remaining_bytes(), 64)));
     platform::Standard_Keyboard().Forget_Input();
     Int answer{};
     if (fuzz_support::Ends_Documented(

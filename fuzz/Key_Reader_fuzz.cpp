@@ -19,20 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzz_support::Memory_File input, echo;
     input.Load(std::string_view(reinterpret_cast<const char*>(data), size));
 
+    echo.Load("");
     platform::Keyboard keyboard(input.Fd(), echo.Fd());
     for (std::size_t keys = 0;; ++keys) {
         Require(keys <= size, "more keys than bytes");
-        echo.Load("");
         char key = 0;
         const platform::Fault fault = keyboard.Read_Key(key);
         Require(fault == platform::Fault::None || fault == platform::Fault::End,
                 "a key ended in a fault other than the end");
+        const std::string echoed = echo.Contents(keys);
         if (fault == platform::Fault::End) {
-            Require(echo.Contents().empty(), "echo at the end of input");
+            Require(echoed.empty(), "echo at the end of input");
             break;
         }
         Require(key == '\r' || (key >= 32 && key <= 126), "a key outside 32 .. 126 and CR");
-        Require(echo.Contents() == std::string(1, key), "echo is not the key");
+        Require(echoed == std::string(1, key), "echo is not the key");
     }
     return 0;
 }

@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     platform::Keyboard keyboard(input.Fd(), echo.Fd());
     const std::size_t room = capacity > 1 ? static_cast<std::size_t>(capacity - 1) : 0;
+    echo.Load("");
+    std::size_t echo_seen = 0; // the echo of the lines before this one
     for (;;) {
-        echo.Load("");
         std::string typed = "left over";
         const platform::Fault fault = keyboard.Read_Line(typed, capacity);
         Require(fault == platform::Fault::None || fault == platform::Fault::End,
@@ -59,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(typed.size() <= room, "line longer than capacity - 1");
         for (const char c : typed)
             Require(c >= 32 && c <= 126, "line holds a byte outside 32 .. 126");
-        const std::string shown_echo = echo.Contents();
+        const std::string shown_echo = echo.Contents(echo_seen);
+        echo_seen += shown_echo.size();
         std::string shown;
         Require(Play_Echo(shown_echo, shown) && shown == typed, "echo does not show the line");
         Require((fault == platform::Fault::None) ==

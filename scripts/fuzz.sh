@@ -40,13 +40,15 @@ fi
 cmake --preset fuzz -DCMAKE_C_COMPILER="clang-$version" -DCMAKE_CXX_COMPILER="clang++-$version" >/dev/null
 cmake --build --preset fuzz
 
-# The longest input each target takes: a record file and a little more, a few lines of typing.
+# The longest input each target takes: a record file and a little more, a few lines of typing
+# (every typed byte costs the keyboard several system calls, and its rules need few bytes).
 max_len() {
   case "$1" in
     User_Record) echo 1500 ;;
     Config_Record) echo 5000 ;;
     Conferences) echo 2300 ;;
-    Line_Editor|Key_Reader|ConsMV|ConsMVD) echo 512 ;;
+    Line_Editor|Key_Reader) echo 128 ;;
+    ConsMV|ConsMVD) echo 512 ;;
     *) echo 256 ;;
   esac
 }
