@@ -77,9 +77,13 @@ for target in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=10
            -print_final_stats=1 -artifact_prefix="$work/$target/findings/")
   [ "$forks" -gt 0 ] && options+=(-fork="$forks" -ignore_crashes=1)
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$PWD/build/fuzz/fuzz/${target}_fuzz" "${options[@]}" "$work/$target/corpus" \
-    >"$work/$target/log" 2>&1 &
+  (
+    start=$SECONDS
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$PWD/build/fuzz/fuzz/${target}_fuzz" "${options[@]}" "$work/$target/corpus" \
+      >"$work/$target/log" 2>&1 || true
+    echo $((SECONDS - start)) >"$work/$target/seconds"
+  ) &
   pids+=($!)
 done
 
@@ -87,12 +91,13 @@ status=0
 for i in "${!targets[@]}"; do
   target=${targets[$i]}
   wait "${pids[$i]}" || true
+  elapsed=$(cat "$work/$target/seconds")
   log=$work/$target/log
   executions=$( (grep -o 'stat::number_of_executed_units: [0-9]*' "$log" || true) | awk '{s += $2} END {print s + 0}')
   # Fork mode prints no final figure; its last progress line holds the total.
   [ "$executions" -gt 0 ] || executions=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)
   findings=$(find "$work/$target/findings" -type f | wc -l)
-  printf '%-16s %12s executions in %ss, %d finding(s)\n' "$target" "${executions:-0}" "$seconds" "$findings"
+  printf '%-16s %12s executions in %ss, %d finding(s)\n' "$target" "${executions:-0}" "$elapsed" "$findings"
   if [ "$findings" -gt 0 ]; then
     status=1
     grep -m1 -E 'FINDING|ERROR: (AddressSanitizer|libFuzzer|UndefinedBehaviorSanitizer)|runtime error' "$log" || true
