@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "console/ConsMVD.hpp"
 #include "console/InteMVD.hpp"
 #include "console/TextMVD.hpp"
 #include "lang/Images.hpp"
@@ -17,13 +18,6 @@ std::string Identification;
 std::string Description;
 
 namespace {
-
-constexpr std::string_view Identification_Text =
-    "ConsMV v1.01  Morvel kit, by the Tollvane developers";
-constexpr std::size_t Identification_Length = 64;
-static_assert(Identification_Text.size() <= Identification_Length);
-
-constexpr std::string_view Pause_Prompt = "Please press ENTER to continue...";
 
 void Put_Text(std::string_view text) {
     lang::Standard_Output().Put(text);
@@ -119,8 +113,7 @@ std::string Image(Long_Float item, int fore, int aft, int exp) {
 } // namespace
 
 void Start() {
-    Identification = std::string(Identification_Text);
-    Identification.resize(Identification_Length, ' ');
+    Identification = lang::Identification_Line("ConsMV v1.01", 64);
     Description = "Text input/output via the standard console.\r\n"
                   "Takes the place of the standard text input/output and its error kinds for "
                   "console work.";
@@ -134,7 +127,7 @@ void Demonstrate() {
     Put_Text_Line(Description);
     Put_Text_Line({});
     Put_Text_Line("No demonstration is currently available.");
-    Pause(Pause_Prompt);
+    Pause(ConsMVD::Continue_Prompt);
 }
 
 void Ask_String(lang::Text& item, std::string_view prompt, std::string_view default_text) {
@@ -186,7 +179,7 @@ void Ask_Yes_No(bool& answer, std::string_view prompt, bool default_answer) {
             answer = false;
             return;
         default:
-            Put_Text_Line("Please enter 'Y' or 'N'.");
+            Put_Text_Line(ConsMVD::Yes_Or_No_Help);
         }
     }
 }
@@ -321,14 +314,14 @@ Long_Float Ask_Float(std::string_view prompt, Long_Float default_value, Long_Flo
             Put_Text_Line({});
             Put_Text_Line("Please enter a value in floating-point format.");
             Put_Text_Line("For example, instead of entering 0, enter 0.0.");
-            Pause(Pause_Prompt);
+            Pause(ConsMVD::Continue_Prompt);
             continue;
         }
         if (min <= value && value <= max) return value;
         Put_Text_Line({});
         Put_Text("Please enter a value between " + min_image + " and " + max_image);
         Put_Text_Line(".");
-        Pause(Pause_Prompt);
+        Pause(ConsMVD::Continue_Prompt);
     }
 }
 

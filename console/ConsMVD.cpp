@@ -11,11 +11,6 @@ std::string Description;
 
 namespace {
 
-constexpr std::string_view Identification_Text =
-    "ConsMVD v1.00  Morvel kit, by the Tollvane developers";
-constexpr std::size_t Identification_Length = 65;
-static_assert(Identification_Text.size() <= Identification_Length);
-
 // A line with room for one typed character: the character, or '\0' for ENTER alone.
 char Read_One() {
     lang::Text reply(1, 2);
@@ -27,8 +22,7 @@ char Read_One() {
 } // namespace
 
 void Start() {
-    Identification = std::string(Identification_Text);
-    Identification.resize(Identification_Length, ' ');
+    Identification = lang::Identification_Line("ConsMVD v1.00", 65);
     Description = "Complements TextMVD for direct console text I/O.";
     Unit.Start();
 }
@@ -40,7 +34,7 @@ void Demonstrate() {
     TextMVD::Put_Line(Description);
     TextMVD::New_Line();
     TextMVD::Put_Line("No demonstration is currently available.");
-    Pause("Please press ENTER to continue...");
+    Pause(Continue_Prompt);
 }
 
 bool Ask_Yes_No(std::string_view prompt, bool default_answer) {
@@ -63,7 +57,7 @@ bool Ask_Yes_No(std::string_view prompt, bool default_answer) {
         case 'n':
             return false;
         default:
-            TextMVD::Put_Line("Please enter 'Y' or 'N'.");
+            TextMVD::Put_Line(Yes_Or_No_Help);
         }
     }
 }

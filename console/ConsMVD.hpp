@@ -15,6 +15,10 @@ extern lang::Unit Unit;
 extern std::string Identification; // 65 characters, "ConsMVD v1.00" first
 extern std::string Description;
 
+// The words both consoles, the error report and the gate share.
+inline constexpr std::string_view Continue_Prompt = "Please press ENTER to continue...";
+inline constexpr std::string_view Yes_Or_No_Help = "Please enter 'Y' or 'N'.";
+
 void Demonstrate();
 // Prompt, "(Y/N) [Y]: " or "(Y/N) [N]: ", one typed character; ENTER takes the default.
 bool Ask_Yes_No(std::string_view prompt, bool default_answer);

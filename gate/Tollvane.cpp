@@ -54,7 +54,7 @@ int Transaction(double cost) {
     if (balance < cost) {
         TextMVD::Put_Line("You will not be able to enter this door.");
         TextMVD::New_Line();
-        ConsMVD::Pause("Please press ENTER to continue...");
+        ConsMVD::Pause(ConsMVD::Continue_Prompt);
         return Status_Short_Balance;
     }
     if (!ConsMVD::Ask_Yes_No("Are you willing to pay the cost to enter this door? ", false))

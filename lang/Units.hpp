@@ -1,6 +1,7 @@
 // Unit start-up: each unit is started once, in a fixed order, before its operations may run.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "lang/Failures.hpp"
@@ -21,5 +22,13 @@ class Unit {
     std::string_view name_;
     bool started_ = false;
 };
+
+// A unit's Identification: its name (with its version, where it has one), the kit's notice,
+// then blanks up to the unit's length.
+inline std::string Identification_Line(std::string_view name, std::size_t length) {
+    std::string line = std::string(name) + "  Morvel kit, by the Tollvane developers";
+    line.resize(length, ' ');
+    return line;
+}
 
 } // namespace lang

@@ -242,18 +242,25 @@ Fault Keyboard::Skip_Escape() {
     return Fault::None;
 }
 
-Fault Keyboard::Next_Key(unsigned char& key) {
+Fault Keyboard::Next_After_Enter(unsigned char& byte) {
     for (;;) {
         if (has_pending_) {
-            key = pending_;
+            byte = pending_;
             has_pending_ = false;
-        } else if (const Fault fault = Next_Data(key); fault != Fault::None) {
+        } else if (const Fault fault = Next_Data(byte); fault != Fault::None) {
             return fault;
         }
         if (after_cr_) {
             after_cr_ = false;
-            if (key == LF || key == NUL) continue;
+            if (byte == LF || byte == NUL) continue;
         }
+        return Fault::None;
+    }
+}
+
+Fault Keyboard::Next_Key(unsigned char& key) {
+    for (;;) {
+        if (const Fault fault = Next_After_Enter(key); fault != Fault::None) return fault;
         if (key != ESC) return Fault::None;
         if (const Fault fault = Skip_Escape(); fault != Fault::None) return fault;
     }
@@ -328,16 +335,7 @@ Fault Keyboard::Read_Text_Char(char& item, bool& line_end) {
     const Own_Settings cooked(*this);
     for (;;) {
         unsigned char byte = 0;
-        if (has_pending_) {
-            byte = pending_;
-            has_pending_ = false;
-        } else if (const Fault fault = Next_Data(byte); fault != Fault::None) {
-            return fault;
-        }
-        if (after_cr_) {
-            after_cr_ = false;
-            if (byte == LF || byte == NUL) continue;
-        }
+        if (const Fault fault = Next_After_Enter(byte); fault != Fault::None) return fault;
         if (byte == SUB) continue; // Ctrl-Z: the old end-of-file mark, never a character
         last_text_ = byte;         // given back as the very byte, a CR ends its line once more
         line_end = byte == CR || byte == LF;

@@ -65,10 +65,11 @@ class Keyboard {
     Fault Read_Text(std::string& text, std::size_t room, bool& ended);
 
   private:
-    Fault Next_Byte(unsigned char& byte); // raw byte from the descriptor
-    Fault Next_Data(unsigned char& byte); // byte with telnet commands removed
-    Fault Next_Key(unsigned char& key);   // data byte after the ENTER and escape rules
-    Fault Skip_Escape();                  // the rest of a sequence that began with ESC
+    Fault Next_Byte(unsigned char& byte);        // raw byte from the descriptor
+    Fault Next_Data(unsigned char& byte);        // byte with telnet commands removed
+    Fault Next_After_Enter(unsigned char& byte); // pending or data byte, rest of an ENTER dropped
+    Fault Next_Key(unsigned char& key);          // data byte after the ENTER and escape rules
+    Fault Skip_Escape();                         // the rest of a sequence that began with ESC
     Fault Echo(std::string_view bytes);
     void Drop_Rest_Of_Enter();
     class Own_Settings; // the terminal's saved settings for the life of one text read

@@ -12,10 +12,6 @@ std::string Identification;
 
 namespace {
 
-constexpr std::string_view Identification_Text = "ErroMV  Morvel kit, by the Tollvane developers";
-constexpr std::size_t Identification_Length = 58;
-static_assert(Identification_Text.size() <= Identification_Length);
-
 constexpr std::array<std::string_view, 7> Kind_Names = {
     "OK",
     "ERROR",
@@ -29,8 +25,7 @@ constexpr std::array<std::string_view, 7> Kind_Names = {
 } // namespace
 
 void Start() {
-    Identification = std::string(Identification_Text);
-    Identification.resize(Identification_Length, ' ');
+    Identification = lang::Identification_Line("ErroMV", 58);
     Unit.Start();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/ConsMVD.hpp"
 #include "lang/Units.hpp"
 
 namespace ErroMV {
@@ -15,7 +16,7 @@ extern lang::Unit Unit;
 extern std::string Identification; // 58 characters, "ErroMV" first
 
 // The prompt of every pause the support kit makes.
-inline constexpr std::string_view Pause_Prompt = "Please press ENTER to continue...";
+inline constexpr std::string_view Pause_Prompt = ConsMVD::Continue_Prompt;
 
 // What a kit operation hands back instead of raising. Within the kit only OK and
 // ERROR_CONSTRAINT are set.

@@ -22,11 +22,6 @@ std::string Identification;
 
 namespace {
 
-constexpr std::string_view Identification_Text =
-    "FileMV v1.00 Morvel kit, by the Tollvane developers";
-constexpr std::size_t Identification_Length = 64;
-static_assert(Identification_Text.size() <= Identification_Length);
-
 // Files go to and from the host in pieces of this size: few system calls, flat memory.
 constexpr std::size_t Block_Size = 128 << 10;
 // The host copies to and from a page-aligned buffer several times faster than to one that is not.
@@ -287,8 +282,7 @@ class Destination {
 } // namespace
 
 void Start() {
-    Identification = std::string(Identification_Text);
-    Identification.resize(Identification_Length, ' ');
+    Identification = lang::Identification_Line("FileMV v1.00", 64);
     Unit.Start();
 }
 
