@@ -90,7 +90,7 @@ TEST(Mixed_Consoles, end_of_input_at_the_standard_question_ends_through_the_repo
 TEST(Mixed_Consoles, over_a_pseudo_terminal) {
     Temp_Dir dir;
     Pty_Session session(MIXED_CONSOLE_BINARY, {}, dir.Path());
-    const auto settings_before = session.Settings();
+    const auto settings_before = session.Initial_Settings();
     ASSERT_TRUE(session.Expect("First? (Y/N) [N]: ")) << Escaped(session.Screen());
     ASSERT_TRUE(session.Wait_Key_Mode());
     session.Send("y\r");

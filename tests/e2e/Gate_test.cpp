@@ -207,7 +207,7 @@ TEST(Gate_Terminal, paying_on_a_pseudo_terminal) {
     Temp_Dir dir;
     dir.Write("UserRec.Bin", User_Record(500));
     Pty_Session session(TOLLVANE_BINARY, {}, dir.Path());
-    const auto settings_before = session.Settings();
+    const auto settings_before = session.Initial_Settings();
     ASSERT_TRUE(session.Expect(Question)) << Escaped(session.Screen());
     ASSERT_TRUE(session.Wait_Key_Mode());
     session.Send("y\r");

@@ -259,7 +259,7 @@ TEST_F(Gate_On_A_Terminal, each_typed_character_is_seen_once_and_the_settings_co
 
 TEST_F(Gate_On_A_Terminal, cr_lf_on_a_cooked_terminal_is_one_enter) {
     Pty_Session session(TOLLVANE_BINARY, {}, dir.Path());
-    ASSERT_NE(session.Settings().c_iflag & ICRNL, 0u) << "the terminal should start cooked";
+    ASSERT_NE(session.Initial_Settings().c_iflag & ICRNL, 0u) << "the terminal should start cooked";
     // Were CR LF two ENTERs, the second would decline at the question asked again.
     ASSERT_NO_FATAL_FAILURE(Answer(session, Question, "x\r\n"));
     ASSERT_NO_FATAL_FAILURE(Answer(session, Ask_Again + "\r\n\r" + Question, "y\r\n"));

@@ -209,6 +209,7 @@ Pty_Session::Pty_Session(const std::string& program, const std::vector<std::stri
                          const std::string& cwd) {
     if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
+    ::tcgetattr(slave_, &initial_);
     std::vector<std::string> storage;
     auto argv = Argv(program, args, storage);
     pid_ = ::fork();

@@ -72,6 +72,8 @@ class Pty_Session {
     const std::string& Screen() const { return screen_; }
     // The terminal's settings as the program's side sees them.
     termios Settings() const;
+    // Its settings before the program started (which may change them at once).
+    const termios& Initial_Settings() const { return initial_; }
     // Waits until the program reads with the terminal in key mode, so typed bytes cannot meet
     // the terminal's own settings; false after the timeout.
     bool Wait_Key_Mode(double timeout = 10) const;
@@ -87,6 +89,7 @@ class Pty_Session {
     int pid_ = -1;
     int status_ = -2;
     std::string screen_;
+    termios initial_{};
 };
 
 bool Same_Settings(const termios& a, const termios& b);
