@@ -194,6 +194,11 @@ TEST(Terminal_Hang_Up, closing_the_other_side_ends_the_input_at_once) {
     std::thread reader([&] { fault = keyboard.Read_Line(typed, 80); });
     ASSERT_TRUE(pty.Wait_Key_Mode());
     pty.Type("ab");
+    // Both keys echoed first, so the hang-up meets the read, not the echo of a key.
+    std::string shown;
+    for (int tries = 0; tries < 200 && shown.size() < 2; ++tries)
+        shown += pty.Screen();
+    EXPECT_EQ(shown, "ab");
     pty.Hang_Up();
     reader.join();
     EXPECT_EQ(Shown(fault), Shown(Fault::End));
