@@ -47,7 +47,7 @@ max_len() {
     User_Record) echo 1500 ;;
     Config_Record) echo 5000 ;;
     Conferences) echo 2300 ;;
-    Text_Files) echo 5000 ;;
+    Text_Files) echo 1200 ;;
     Line_Editor|Key_Reader) echo 128 ;;
     ConsMV|ConsMVD) echo 512 ;;
     *) echo 256 ;;
