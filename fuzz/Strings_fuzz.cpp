@@ -62,7 +62,9 @@ void Locate_Char(FuzzedDataProvider& input) {
     if (!Ends_Documented([&] { found = StriMV::Locate(c, str, start); })) return;
     const int at = found;
     if (at == 0) {
-        for (int i = std::max(start, str.First()); i <= str.Last(); ++i)
+        // Found at index 0 (in a text indexed from below 1) reads as not found too.
+        const bool at_zero = start <= 0 && str.First() <= 0 && str.Last() >= 0 && str(0) == c;
+        for (int i = std::max(start, str.First()); i <= str.Last() && !at_zero; ++i)
             Require(str(i) != c, "Locate missed the character");
     } else {
         Require(at >= start && str(at) == c, "Locate found what is not there");
