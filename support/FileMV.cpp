@@ -72,12 +72,6 @@ class Input {
     int fd_ = -1;
 };
 
-// The kit's text files as lang::Input_Text_File reads them: LF ends a line; CR (so CR LF is
-// one line end too) and Ctrl-Z are not characters.
-constexpr bool Is_Character(char c) {
-    return c != '\n' && c != '\r' && c != '\x1a';
-}
-
 // Sixteen bytes as one value: the compiler's vector operations, plain SIMD where the host has it.
 using Bytes = unsigned char __attribute__((vector_size(16)));
 

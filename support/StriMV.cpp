@@ -59,6 +59,8 @@ void Copy(lang::Text& destination, const lang::Text& source, int first, lang::Na
         lang::Range_Check(first, source.First(), source.Last(), "StriMV");
         lang::Range_Check(l, source.First(), source.Last(), "StriMV");
         lang::Range_Check(count, 0, destination.Length(), "StriMV");
+        // A destination indexed from below 1 has fewer places from 1 on than its length.
+        lang::Range_Check(count, 0, destination.Last(), "StriMV");
         for (int i = 1; i <= count; ++i)
             destination(i) = source(first + i - 1);
         for (int i = count + 1; i <= destination.Last(); ++i)

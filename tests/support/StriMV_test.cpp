@@ -192,13 +192,17 @@ TEST_F(Strings, copy_table) {
         StriMV::Copy(d, T(c.source), c.first, c.last);
         EXPECT_EQ(Escaped(d.Str()), Escaped(c.out));
     }
-    // A failed copy leaves the destination as it was.
-    const auto out = With_Console("\r", [] {
+    // A failed copy leaves the destination as it was, also one indexed from 0 whose places
+    // from 1 on are too few for the slice.
+    const auto out = With_Console("\r\r", [] {
         Text d = T("keep");
         EXPECT_THROW(StriMV::Copy(d, T("abcdef"), 1, 0), lang::Constraint_Error);
         EXPECT_EQ(d.Str(), "keep");
+        Text from_zero(0, 4, 'k');
+        EXPECT_THROW(StriMV::Copy(from_zero, T("abcd"), 1, 0), lang::Constraint_Error);
+        EXPECT_EQ(from_zero.Str(), "kkkk");
     });
-    EXPECT_EQ(Escaped(out), Escaped(Report_Of("StriMV.Copy")));
+    EXPECT_EQ(Escaped(out), Escaped(Report_Of("StriMV.Copy") + Report_Of("StriMV.Copy")));
 }
 
 TEST_F(Strings, parse_between_table) {
