@@ -198,17 +198,7 @@ void Ask_Character(char& answer, std::string_view prompt, char default_answer,
                    std::string_view valid_answers, bool upper_case) {
     Unit.Require();
     const lang::Text valid = lang::Text::From(valid_answers);
-    std::string question(prompt);
-    if (!valid_answers.empty()) {
-        question += '(';
-        for (std::size_t i = 0; i < valid_answers.size(); ++i) {
-            if (i > 0) question += '/';
-            question += valid_answers[i];
-        }
-        question += ')';
-        question += default_answer != '\0' ? " " : ":  ";
-    }
-    if (default_answer != '\0') question += "[" + std::string(1, default_answer) + "]:  ";
+    const std::string question = ConsMVD::Character_Question(prompt, default_answer, valid_answers);
     for (;;) {
         Put_Text(question);
         const std::string reply = Read(2);

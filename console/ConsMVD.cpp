@@ -72,9 +72,8 @@ void Put(bool item) {
     TextMVD::Put(item ? "TRUE" : "FALSE");
 }
 
-char Ask_Character(std::string_view prompt, char default_answer, std::string_view valid_answers,
-                   bool upper_case) {
-    Unit.Require();
+std::string Character_Question(std::string_view prompt, char default_answer,
+                               std::string_view valid_answers) {
     std::string question(prompt);
     if (!valid_answers.empty()) {
         question += '(';
@@ -90,6 +89,13 @@ char Ask_Character(std::string_view prompt, char default_answer, std::string_vie
         question += default_answer;
         question += "]:  ";
     }
+    return question;
+}
+
+char Ask_Character(std::string_view prompt, char default_answer, std::string_view valid_answers,
+                   bool upper_case) {
+    Unit.Require();
+    const std::string question = Character_Question(prompt, default_answer, valid_answers);
     for (;;) {
         TextMVD::Put(question);
         char answer = Read_One();

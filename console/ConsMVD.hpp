@@ -24,6 +24,10 @@ void Demonstrate();
 bool Ask_Yes_No(std::string_view prompt, bool default_answer);
 void Put_Line(bool item);
 void Put(bool item);
+// The prompt of a one-character question: Prompt, the valid answers as "(a/b/c)", then the
+// default as "[d]:  ". Both consoles ask it so.
+std::string Character_Question(std::string_view prompt, char default_answer,
+                               std::string_view valid_answers);
 // Default '\0' means none; empty Valid_Answers accepts any character.
 char Ask_Character(std::string_view prompt, char default_answer, std::string_view valid_answers,
                    bool upper_case);

@@ -7,7 +7,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "console/ConsMVD.hpp"
@@ -82,8 +81,7 @@ void Ask(const Step& step) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::Start();
-    keyboard_input = new fuzz_support::Memory_File;
-    Require(::dup2(keyboard_input->Fd(), 0) == 0, "cannot make standard input");
+    keyboard_input = fuzz_support::Standard_Input_In_Memory();
     return 0;
 }
 

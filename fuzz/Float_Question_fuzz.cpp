@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include "console/FloaMVD.hpp"
 #include "fuzz/Fuzz_Support.hpp"
@@ -62,8 +61,7 @@ void Get(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::Start();
-    keyboard_input = new fuzz_support::Memory_File;
-    Require(::dup2(keyboard_input->Fd(), 0) == 0, "cannot make standard input");
+    keyboard_input = fuzz_support::Standard_Input_In_Memory();
     return 0;
 }
 

@@ -101,4 +101,10 @@ std::string Memory_File::Contents(std::size_t offset) const {
     return bytes;
 }
 
+Memory_File* Standard_Input_In_Memory() {
+    auto* input = new Memory_File; // lives as long as the fuzzer
+    Require(::dup2(input->Fd(), 0) == 0, "cannot make standard input");
+    return input;
+}
+
 } // namespace fuzz_support

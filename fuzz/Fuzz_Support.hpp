@@ -75,4 +75,8 @@ class Memory_File {
     int fd_ = -1;
 };
 
+// Once, from LLVMFuzzerInitialize: an in-memory file that is standard input from then on, for
+// the targets that type into the kit's own standard keyboard.
+Memory_File* Standard_Input_In_Memory();
+
 } // namespace fuzz_support

@@ -10,7 +10,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "console/InteMVD.hpp"
@@ -118,8 +117,7 @@ template <typename Int> void Ask(FuzzedDataProvider& input, bool direct) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::Start();
-    keyboard_input = new fuzz_support::Memory_File;
-    Require(::dup2(keyboard_input->Fd(), 0) == 0, "cannot make standard input");
+    keyboard_input = fuzz_support::Standard_Input_In_Memory();
     return 0;
 }
 

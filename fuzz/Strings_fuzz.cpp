@@ -9,7 +9,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "fuzz/Fuzz_Support.hpp"
 #include "lang/Literals.hpp"
@@ -239,8 +238,7 @@ void Answers(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_support::Start();
-    keyboard_input = new fuzz_support::Memory_File;
-    Require(::dup2(keyboard_input->Fd(), 0) == 0, "cannot make standard input");
+    keyboard_input = fuzz_support::Standard_Input_In_Memory();
     return 0;
 }
 
