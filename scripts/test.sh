@@ -52,7 +52,7 @@ if [[ " ${presets[*]} " == *" default "* ]]; then
   tests/install/package_test.sh "$(scripts/package.sh)"
 fi
 
-# A few seconds of every fuzz target (clang is installed when missing), so a reader that
-# crashes on its first odd input cannot land; scripts/fuzz.sh runs them for longer.
+# About twenty seconds of every fuzz target, all at once (clang is installed when missing), so a
+# reader that crashes on its first odd input cannot land; scripts/fuzz.sh runs them for longer.
 echo "=== fuzz ==="
-scripts/fuzz.sh "${TOLLVANE_FUZZ_SECONDS:-5}"
+scripts/fuzz.sh "${TOLLVANE_FUZZ_SECONDS:-20}"
