@@ -9,12 +9,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include "platform/Signals_Held.hpp"
 
 namespace platform {
 
@@ -180,25 +181,6 @@ bool Take_Identity(int fd, const struct stat& old) {
     return ::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
            (now.st_mode & 07777) == (old.st_mode & 07777);
 }
-
-// The signals that end a program from outside (a BBS ending a door, a hang-up), held for as
-// long as a temporary copy of the record exists and delivered when this is destroyed.
-class Ending_Signals_Held {
-  public:
-    Ending_Signals_Held() {
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (const int signal_number : {SIGINT, SIGTERM, SIGQUIT, SIGHUP})
-            sigaddset(&ending, signal_number);
-        ::pthread_sigmask(SIG_BLOCK, &ending, &outside_);
-    }
-    ~Ending_Signals_Held() { ::pthread_sigmask(SIG_SETMASK, &outside_, nullptr); }
-    Ending_Signals_Held(const Ending_Signals_Held&) = delete;
-    Ending_Signals_Held& operator=(const Ending_Signals_Held&) = delete;
-
-  private:
-    sigset_t outside_;
-};
 
 // Anything the BBS may have set on the record beyond owner, group and mode, which a new file
 // would not carry: extended attributes (ACLs, security labels, its own notes) and inode flags.
@@ -384,7 +366,9 @@ Fault Begin_Replace(const std::string& name, Replacement& replacement) {
 
 Fault Commit_Replace(Replacement& replacement, std::string_view bytes) {
     if (!replacement.active) return Fault::Use;
-    const Ending_Signals_Held held;
+    // The signals that end a program from outside (a BBS ending a door, a hang-up) wait while a
+    // temporary copy of the record exists, and are delivered when the record is in place.
+    const Signals_Held held({SIGINT, SIGTERM, SIGQUIT, SIGHUP});
     Fault fault = Fault::None;
     bool in_place = replacement.in_place;
     if (!in_place) {

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/Signals_Held.hpp"
+
 namespace platform {
 namespace {
 
@@ -44,26 +46,6 @@ extern "C" void Note_Hang_Up(int) {
     hung_up = 1;
     errno = saved_errno;
 }
-
-// Keeps SIGHUP out except while waiting for input, so it cannot land between the look at the
-// flag and a read that would then block.
-class Hang_Up_Held {
-  public:
-    Hang_Up_Held() {
-        sigset_t hang_up;
-        sigemptyset(&hang_up);
-        sigaddset(&hang_up, SIGHUP);
-        ::pthread_sigmask(SIG_BLOCK, &hang_up, &outside_);
-    }
-    ~Hang_Up_Held() { ::pthread_sigmask(SIG_SETMASK, &outside_, nullptr); }
-    Hang_Up_Held(const Hang_Up_Held&) = delete;
-    Hang_Up_Held& operator=(const Hang_Up_Held&) = delete;
-
-    const sigset_t* Outside() const { return &outside_; }
-
-  private:
-    sigset_t outside_;
-};
 
 bool Is_Printable(unsigned char byte) {
     return byte >= 32 && byte <= 126;
@@ -166,7 +148,9 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     // never wake ppoll, so it is refused first.
     const int flags = ::fcntl(in_fd_, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) return Fault::Device;
-    const Hang_Up_Held held;
+    // SIGHUP is kept out except while waiting for input, so it cannot land between the look at
+    // the flag and a read that would then block.
+    const Signals_Held held({SIGHUP});
     for (;;) {
         if (hung_up) return Fault::End;
         pollfd ready{in_fd_, POLLIN, 0};
