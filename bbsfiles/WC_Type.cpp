@@ -755,17 +755,42 @@ std::string Image(const WC_Date_Time& item) {
 
 // ---- The user record ----------------------------------------------------------------------
 
+namespace {
+
+// The user record file last read, kept so that writing the record back to the name it was read
+// by charges that very file, even when the name has been pointed elsewhere meanwhile.
+struct Read_Record {
+    std::string name;
+    lang::Kept_File file;
+};
+
+Read_Record& Last_Read() {
+    static Read_Record last;
+    return last;
+}
+
+} // namespace
+
 void Read_User_Record(WC_User_Record& item) {
     Unit.Require();
-    const Byte_Array block = Read_Block(User_File, User_Size, Here());
-    User_Layout(item, Reader(block));
+    Last_Read() = Read_Record{};
+    lang::Block_File file;
+    file.Open(User_File, Here());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(User_Size));
+    file.Read(bytes);
+    lang::Kept_File kept = file.Keep(); // the file is done with before anything is decoded
+    User_Layout(item, Reader(Byte_Array(0, bytes)));
+    Last_Read() = Read_Record{User_File, std::move(kept)};
 }
 
 void Write_User_Record(const WC_User_Record& item, const std::string& file_name) {
     Unit.Require();
     User_Layout(item, Checker());
     lang::Byte_File file;
-    file.Create(file_name, Here());
+    if (Read_Record& last = Last_Read(); last.file.Is_Open() && file_name == last.name)
+        file.Create(file_name, std::move(last.file), Here());
+    else
+        file.Create(file_name, Here());
     User_Layout(item, Writer(file));
     file.Close();
 }

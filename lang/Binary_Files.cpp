@@ -14,6 +14,19 @@ constexpr std::size_t Read_Piece = 64 * 1024;
 
 } // namespace
 
+Kept_File::~Kept_File() {
+    if (fd_ >= 0) platform::Close(fd_);
+}
+
+Kept_File& Kept_File::operator=(Kept_File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) platform::Close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
 Byte_File::~Byte_File() {
     if (Is_Open()) platform::Abandon_Replace(replacement_);
 }
@@ -25,6 +38,16 @@ void Byte_File::Require_Open() const {
 void Byte_File::Create(const std::string& name, std::string place) {
     if (Is_Open()) throw Status_Error("byte file already open", place);
     Check(platform::Begin_Replace(name, replacement_), name, place);
+    name_ = name;
+    place_ = std::move(place);
+    bytes_.clear();
+}
+
+void Byte_File::Create(const std::string& name, Kept_File&& read, std::string place) {
+    if (Is_Open()) throw Status_Error("byte file already open", place);
+    const int fd = read.fd_;
+    read.fd_ = -1;
+    Check(platform::Begin_Replace_Held(name, fd, replacement_), name, place);
     name_ = name;
     place_ = std::move(place);
     bytes_.clear();
@@ -102,6 +125,16 @@ void Block_File::Close() {
     buffer_.shrink_to_fit();
     start_ = end_ = 0;
     Check(platform::Close(fd), name_, place_);
+}
+
+Kept_File Block_File::Keep() {
+    Require_Open();
+    const int fd = fd_;
+    fd_ = -1;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    start_ = end_ = 0;
+    return Kept_File(fd);
 }
 
 } // namespace lang

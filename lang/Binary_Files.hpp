@@ -10,6 +10,25 @@
 
 namespace lang {
 
+// A file that has been read, kept open so that writing it back reaches that very file, whatever
+// its name leads to by then (Block_File::Keep, Byte_File::Create).
+class Kept_File {
+  public:
+    Kept_File() = default;
+    ~Kept_File();
+    Kept_File(Kept_File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Kept_File& operator=(Kept_File&& other) noexcept;
+    Kept_File(const Kept_File&) = delete;
+    Kept_File& operator=(const Kept_File&) = delete;
+    bool Is_Open() const { return fd_ >= 0; }
+
+  private:
+    friend class Block_File;
+    friend class Byte_File;
+    explicit Kept_File(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
 // A file of single bytes, opened for output by creating it. The bytes are kept in memory and
 // reach the disk together when the file is closed, by a replacement of any file of that name
 // (atomic where the new file can be the old one's double, otherwise a rewrite in place that
@@ -25,6 +44,9 @@ class Byte_File {
     // Name_Error for a bad path, Use_Error for a file or directory we may not replace. The
     // place goes into the failure for the top-level report.
     void Create(const std::string& name, std::string place = {});
+    // The same for the file that was read as name: that very file is replaced, never what
+    // the name may lead to by now. Use_Error when it may not be written or is gone.
+    void Create(const std::string& name, Kept_File&& read, std::string place = {});
     void Write(std::uint8_t item);
     void Close();
     bool Is_Open() const { return replacement_.active; }
@@ -56,6 +78,8 @@ class Block_File {
     void Read(std::vector<std::uint8_t>& block);
     bool End_Of_File();
     void Close();
+    // Ends the reading like Close, but keeps the file itself for writing it back.
+    Kept_File Keep();
     bool Is_Open() const { return fd_ >= 0; }
 
   private:

@@ -5,10 +5,14 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <cstdlib>
 #include <linux/fs.h>
+#include <sys/mman.h>
+#include <vector>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -77,6 +81,7 @@ Fault Open_Input(const std::string& name, int& fd) {
 Fault Create_Output(const std::string& name, int& fd) {
     fd = -1;
     if (name.empty()) return Fault::Name;
+    Ignore_File_Size_Signal();
     struct stat info {};
     int opened = -1;
     // Emptied only once it is known to be a plain file: O_TRUNC would act on a device first.
@@ -111,14 +116,28 @@ Fault Close(int fd) {
     return ::close(fd) == 0 ? Fault::None : Fault::Device;
 }
 
+void Ignore_File_Size_Signal() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+        current.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
+}
+
 namespace {
 
-// Twelve letters and digits from the host's random source, so the temporary name cannot be
-// guessed in advance; O_EXCL keeps it safe even if it could.
+constexpr std::string_view Fresh_Mark = ".tollvane-"; // then twelve letters or digits
+constexpr std::string_view Fresh_End = ".tmp";
+constexpr std::size_t Suffix_Length = 12;
+
+// Twelve letters and digits from the host's random source, so a fresh name cannot be guessed in
+// advance; O_EXCL keeps it safe even if it could.
 std::string Random_Suffix() {
     static constexpr char Alphabet[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char noise[12] = {};
+    unsigned char noise[Suffix_Length] = {};
     std::size_t got = 0;
     while (got < sizeof noise) {
         const ssize_t n = ::getrandom(noise + got, sizeof noise - got, 0);
@@ -146,11 +165,19 @@ std::string Random_Suffix() {
     return suffix;
 }
 
-void Sync_Directory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd); // the rename has happened; some file systems cannot sync a directory
-    ::close(fd);
+// A fresh file's name: the same length whatever the target is called, so a target named at the
+// host's limit can still be replaced, and marked as ours beyond doubt.
+std::string Fresh_Name() {
+    return std::string(Fresh_Mark) + Random_Suffix() + std::string(Fresh_End);
+}
+
+bool Is_Fresh_Name(std::string_view name) {
+    if (name.size() != Fresh_Mark.size() + Suffix_Length + Fresh_End.size() ||
+        !name.starts_with(Fresh_Mark) || !name.ends_with(Fresh_End))
+        return false;
+    const std::string_view suffix = name.substr(Fresh_Mark.size(), Suffix_Length);
+    return std::all_of(suffix.begin(), suffix.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 std::string Directory_Of(const std::string& path) {
@@ -163,6 +190,71 @@ std::string Directory_Of(const std::string& path) {
 std::string Base_Of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool Same_File(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A descriptor closed with its scope.
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// The host's own name for an open file, through which it can be opened again or linked.
+std::string Self_Path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+bool Have_Self_Paths() {
+    return ::access("/proc/self/fd", X_OK) == 0;
+}
+
+// Where the open file lives now: its directory (opened) and its name in it, seen to lead to that
+// very file. False when that cannot be told (no /proc and a name that is a link, a removed file).
+bool Locate(int fd, const struct stat& file, const std::string& name, Descriptor& directory,
+            std::string& base) {
+    std::string path;
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(Self_Path(fd).c_str(), link, sizeof link);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof link && link[0] == '/') {
+        path.assign(link, static_cast<std::size_t>(n));
+    } else {
+        struct stat named {};
+        if (::lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || !Same_File(named, file))
+            return false;
+        path = name;
+    }
+    directory.Reset(::open(Directory_Of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    base = Base_Of(path);
+    struct stat there {};
+    return directory.Get() >= 0 && !base.empty() &&
+           ::fstatat(directory.Get(), base.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(there.st_mode) && Same_File(there, file);
+}
+
+// Whether name still leads to the file (by the kernel's rules, links and all).
+bool Leads_To(const std::string& name, const struct stat& file) {
+    struct stat now {};
+    return ::stat(name.c_str(), &now) == 0 && Same_File(now, file);
 }
 
 // Gives the fresh file the owner, group and mode of the one it will replace; true only when
@@ -182,7 +274,7 @@ bool Take_Identity(int fd, const struct stat& old) {
            (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
-// Anything the BBS may have set on the record beyond owner, group and mode, which a new file
+// Anything the BBS may have set on the file beyond owner, group and mode, which a new file
 // would not carry: extended attributes (ACLs, security labels, its own notes) and inode flags.
 bool Has_More_Than_Mode(int fd) {
     if (::flistxattr(fd, nullptr, 0) > 0) return true;
@@ -194,204 +286,407 @@ bool Has_More_Than_Mode(int fd) {
     return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & Settable) != 0;
 }
 
-// The prefix of our temporary names for target; twelve letters or digits follow it.
-std::string Temporary_Prefix(const std::string& target) {
-    return "." + Base_Of(target).substr(0, 32) + ".";
-}
-
-// Removes temporary files of ours for this target that an earlier run could not remove (it was
-// killed, or the power failed): plain files of our user, older than an hour, named exactly as
-// we name them. A younger one may belong to a run still in progress.
-void Remove_Stale_Temporaries(const std::string& target) {
-    const std::string directory = Directory_Of(target);
-    const std::string prefix = Temporary_Prefix(target);
-    DIR* listing = ::opendir(directory.c_str());
-    if (listing == nullptr) return;
+// Removes named fresh files of ours that an earlier run could not remove (it was killed, or
+// the power failed): plain files of our user, older than an hour, named exactly as we name
+// them. A younger one may belong to a run still in progress.
+void Remove_Stale_Fresh_Files(int directory) {
+    const int listing_fd = ::dup(directory);
+    if (listing_fd < 0) return;
+    DIR* listing = ::fdopendir(listing_fd);
+    if (listing == nullptr) {
+        ::close(listing_fd);
+        return;
+    }
+    ::rewinddir(listing);
     const time_t hour_ago = ::time(nullptr) - 3600;
     while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view entry_name = entry->d_name;
-        if (entry_name.size() != prefix.size() + 12 || !entry_name.starts_with(prefix)) continue;
-        const std::string_view suffix = entry_name.substr(prefix.size());
-        if (!std::all_of(suffix.begin(), suffix.end(),
-                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-            continue;
+        if (!Is_Fresh_Name(entry->d_name)) continue;
         struct stat info {};
-        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_mtime < hour_ago)
-            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+            ::unlinkat(directory, entry->d_name, 0);
     }
     ::closedir(listing);
 }
 
-// All the bytes from the start of the file, then the file cut to their length, then flushed.
-Fault Rewrite_In_Place(int fd, std::string_view bytes) {
-    off_t at = 0;
-    while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
+// The new bytes: given whole, or in a content file from its start.
+struct Content {
+    std::string_view bytes;
+    int fd = -1;
+};
+
+Fault Write_At(int fd, const char* data, std::size_t size, off_t at, int& error_number) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, at);
         if (n < 0) {
             if (errno == EINTR) continue;
+            error_number = errno;
             return Fault::Device;
         }
-        if (n == 0) return Fault::Device; // no progress: do not spin
+        if (n == 0) { // no progress: do not spin
+            error_number = EIO;
+            return Fault::Device;
+        }
         at += n;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        data += n;
+        size -= static_cast<std::size_t>(n);
     }
-    while (::ftruncate(fd, at) != 0)
-        if (errno != EINTR) return Fault::Device;
-    while (::fsync(fd) != 0)
-        if (errno != EINTR) return Fault::Device;
     return Fault::None;
 }
 
-// Errors that mean a second copy cannot be made here, while the record itself may still be
-// written: the directory refuses new files, or there is no room for one.
+// The content into fd from its start; how long it is in length. error_number tells why a
+// write failed.
+Fault Put_Content(int fd, const Content& content, off_t& length, int& error_number) {
+    error_number = 0;
+    length = 0;
+    if (content.fd < 0) {
+        length = static_cast<off_t>(content.bytes.size());
+        return Write_At(fd, content.bytes.data(), content.bytes.size(), 0, error_number);
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::pread(content.fd, buffer.data(), buffer.size(), length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error_number = errno;
+            return Fault::Device;
+        }
+        if (n == 0) return Fault::None;
+        if (const Fault fault =
+                Write_At(fd, buffer.data(), static_cast<std::size_t>(n), length, error_number);
+            fault != Fault::None)
+            return fault;
+        length += n;
+    }
+}
+
+Fault Flush(int fd, int& error_number) {
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        error_number = errno;
+        return Fault::Device;
+    }
+    return Fault::None;
+}
+
+// All the new bytes from the start of the file, then the file cut to their length, then flushed.
+Fault Rewrite_In_Place(int fd, const Content& content) {
+    off_t length = 0;
+    int error_number = 0;
+    if (const Fault fault = Put_Content(fd, content, length, error_number); fault != Fault::None)
+        return fault;
+    while (::ftruncate(fd, length) != 0)
+        if (errno != EINTR) return Fault::Device;
+    return Flush(fd, error_number);
+}
+
+// Errors that mean a second copy cannot be made here, while the file itself may still be
+// written: the directory refuses new files, or there is no room or size allowance for one.
 bool No_Room_For_A_Copy(int error_number) {
     return error_number == EACCES || error_number == EPERM || error_number == EROFS ||
            error_number == ENOSPC || error_number == EDQUOT || error_number == EMLINK ||
            error_number == EFBIG;
 }
 
+// File systems that cannot make a file without a name.
+bool No_Nameless_Files(int error_number) {
+    return error_number == EOPNOTSUPP || error_number == EISDIR || error_number == EINVAL ||
+           error_number == ENOENT;
+}
+
+// A fresh file without a name in the directory, or -1 with errno set.
+int Nameless_File(int directory, mode_t mode) {
+    return ::openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
 // How the atomic path ended.
 struct Attempt {
     Fault fault = Fault::None;
-    bool no_copy = false; // nothing was changed, and only the second copy failed
+    bool no_copy = false; // nothing was changed, and only the second copy failed or was refused
 };
 
 Attempt Refused(int error_number) {
     return {Fault_Of(error_number), No_Room_For_A_Copy(error_number)};
 }
 
-// The temporary file: created, written, flushed, given the old file's identity and renamed over
-// the target. On any failure it is removed again.
-Attempt Replace_Atomically(const Replacement& replacement, const struct stat* old,
-                           std::string_view bytes) {
-    const std::string prefix = Directory_Of(replacement.target) + "/" +
-                               Temporary_Prefix(replacement.target);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        if (attempt == 100) return {Fault::Use, false};
-        temp = prefix + Random_Suffix();
-        // A new file gets 0666 less the umask from the host; a replacement starts private and
-        // takes the old file's owner and mode while it is still empty.
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    old ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) return Refused(errno);
+// A fresh file in the directory: without a name where the file system can make one (named is
+// then empty), otherwise under a fresh name of ours.
+Attempt Make_Fresh(int directory, mode_t mode, Descriptor& fresh, std::string& named) {
+    named.clear();
+    fresh.Reset(Nameless_File(directory, mode));
+    if (fresh.Get() >= 0) return {};
+    if (!No_Nameless_Files(errno)) return Refused(errno);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = Fresh_Name();
+        fresh.Reset(::openat(directory, name.c_str(),
+                             O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        if (fresh.Get() >= 0) {
+            named = name;
+            return {};
+        }
+        if (errno != EEXIST) return Refused(errno);
+    }
+    return {Fault::Use, false};
+}
+
+// Gives a nameless file a name in the directory; never replaces what has that name.
+int Link_Nameless(int fd, int directory, const std::string& name) {
+    const int linked =
+        ::linkat(AT_FDCWD, Self_Path(fd).c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked == 0 || errno != ENOENT) return linked;
+    return ::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH); // no /proc: where we may
+}
+
+// Gives a nameless file a fresh name of ours in the directory.
+Attempt Name_Fresh(int fd, int directory, std::string& named) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = Fresh_Name();
+        if (Link_Nameless(fd, directory, name) == 0) {
+            named = name;
+            return {};
+        }
+        if (errno != EEXIST) return {Fault_Of(errno), true};
+    }
+    return {Fault::Use, true};
+}
+
+// The fresh file (written, flushed, given the old file's identity) put in place of base in the
+// directory: over the old file while base still leads to it, or as a new file where base names
+// nothing. fresh may already hold the new bytes (a nameless file in this directory).
+Attempt Replace_Atomically(int directory, const std::string& base, const struct stat* old,
+                           const Content& content, int ready_fd) {
+    Descriptor own;
+    std::string named;
+    int fd = ready_fd;
+    if (fd < 0) {
+        if (const Attempt made = Make_Fresh(directory, old ? 0600 : 0666, own, named);
+            made.fault != Fault::None)
+            return made;
+        fd = own.Get();
     }
     auto fail = [&](Attempt attempt) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
+        if (!named.empty()) ::unlinkat(directory, named.c_str(), 0);
         return attempt;
     };
-    // We may not give the new file the record's owner or group: a rename would hand the BBS's
-    // record to us.
+    // We may not give the new file the old one's owner or group: a rename would hand the BBS's
+    // file to us.
     if (old && !Take_Identity(fd, *old)) return fail({Fault::Use, true});
-    for (std::string_view rest = bytes; !rest.empty();) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail(n < 0 ? Refused(errno) : Attempt{Fault::Device, false});
-        rest.remove_prefix(static_cast<std::size_t>(n));
+    int error_number = 0;
+    if (ready_fd < 0) {
+        off_t length = 0;
+        if (Put_Content(fd, content, length, error_number) != Fault::None)
+            return fail(Refused(error_number));
     }
-    while (::fsync(fd) != 0)
-        if (errno != EINTR) return fail(Refused(errno));
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return fail(Refused(errno));
-    if (::rename(temp.c_str(), replacement.target.c_str()) != 0) {
-        const int error_number = errno;
-        // A sticky directory may refuse the rename over a record that is not ours.
-        return fail({Fault_Of(error_number), error_number == EPERM || error_number == EACCES ||
-                                                 error_number == EBUSY});
+    if (Flush(fd, error_number) != Fault::None) return fail(Refused(error_number));
+    if (!old) {
+        // A new file takes the name only while nothing else has: linking a nameless file, or
+        // renaming a named one, never replaces what appeared meanwhile.
+        const int placed =
+            named.empty()
+                ? Link_Nameless(fd, directory, base)
+                : ::renameat2(directory, named.c_str(), directory, base.c_str(), RENAME_NOREPLACE);
+        if (placed != 0) return fail({Fault_Of(errno), false});
+        ::fsync(directory);
+        return {};
     }
-    Sync_Directory(Directory_Of(replacement.target));
+    if (named.empty()) {
+        if (const Attempt attempt = Name_Fresh(fd, directory, named); attempt.fault != Fault::None)
+            return attempt;
+    }
+    // The name must still lead to the file that is being replaced.
+    struct stat there {};
+    if (::fstatat(directory, base.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(there.st_mode) || !Same_File(there, *old))
+        return fail({Fault::Use, true});
+    if (::renameat(directory, named.c_str(), directory, base.c_str()) != 0) {
+        const int rename_error = errno;
+        // A sticky directory may refuse the rename over a file that is not ours.
+        return fail({Fault_Of(rename_error), rename_error == EPERM || rename_error == EACCES ||
+                                                 rename_error == EBUSY});
+    }
+    ::fsync(directory); // the rename has happened; some file systems cannot sync a directory
     return {};
+}
+
+// The directory a new file of that name goes in, opened.
+Fault Open_Directory_Of(const std::string& name, Descriptor& directory) {
+    directory.Reset(::open(Directory_Of(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return directory.Get() >= 0 ? Fault::None : Fault_Of(errno);
+}
+
+// A new file: where name is a link to nothing yet, the open through it creates the file it
+// names (by the kernel's rules for links), and that file is written in place.
+Fault Create_New(const Replacement& replacement, const Content& content) {
+    if (replacement.through_link) {
+        struct stat info {};
+        Descriptor fd;
+        int opened = -1;
+        if (const Fault fault = Open_Plain(replacement.name, O_WRONLY | O_CREAT | O_NOCTTY,
+                                           opened, info);
+            fault != Fault::None)
+            return fault;
+        fd.Reset(opened);
+        return Rewrite_In_Place(fd.Get(), content);
+    }
+    Descriptor directory;
+    if (const Fault fault = Open_Directory_Of(replacement.name, directory); fault != Fault::None)
+        return fault;
+    return Replace_Atomically(directory.Get(), Base_Of(replacement.name), nullptr, content,
+                              replacement.content_beside ? replacement.content_fd : -1)
+        .fault;
+}
+
+Fault Replace_Existing(const Replacement& replacement, const Content& content) {
+    struct stat old {};
+    if (::fstat(replacement.fd, &old) != 0) return Fault::Device;
+    if (old.st_nlink == 0) return Fault::Use; // removed meanwhile: charging it would reach no one
+    bool in_place = replacement.in_place || !Leads_To(replacement.name, old);
+    Descriptor directory;
+    std::string base;
+    if (!in_place && !Locate(replacement.fd, old, replacement.name, directory, base))
+        in_place = true;
+    if (!in_place) {
+        Remove_Stale_Fresh_Files(directory.Get());
+        const Attempt attempt =
+            Replace_Atomically(directory.Get(), base, &old, content,
+                               replacement.content_beside ? replacement.content_fd : -1);
+        if (!attempt.no_copy) return attempt.fault;
+    }
+    return Rewrite_In_Place(replacement.fd, content); // the file itself can still take it
+}
+
+// Opens the file behind read_fd again for writing: the same file, whatever its names are now.
+int Reopen_For_Writing(int read_fd, const std::string& name, const struct stat& file) {
+    if (Have_Self_Paths())
+        return ::open(Self_Path(read_fd).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // No /proc: by name, taken only when it is still the very file.
+    struct stat opened {};
+    int fd = -1;
+    if (Open_Plain(name, O_WRONLY | O_NOCTTY, fd, opened) != Fault::None) return -1;
+    if (Same_File(opened, file)) return fd;
+    ::close(fd);
+    errno = EACCES;
+    return -1;
 }
 
 } // namespace
 
-std::string Follow_Links(const std::string& name) {
-    std::string path = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
-        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) return path;
-        const std::string to(link, static_cast<std::size_t>(n));
-        path = to.front() == '/' ? to : Directory_Of(path) + "/" + to;
-    }
-    return path;
-}
-
 Fault Begin_Replace(const std::string& name, Replacement& replacement) {
-    replacement = Replacement{};
+    Abandon_Replace(replacement);
+    Ignore_File_Size_Signal();
     if (name.empty()) return Fault::Name;
-    std::string target = Follow_Links(name);
-
-    // stat opens nothing, so a FIFO cannot make us wait here.
+    // stat opens nothing, so a FIFO or a device cannot make us wait or act here.
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) return Fault_Of(errno);
-    if (exists && !S_ISREG(old.st_mode)) return Fault::Use; // a directory, a device, a FIFO
-    if (Base_Of(target).empty()) return Fault::Name;
-    if (!exists) {
-        // The new file's directory must be there and take new files from us.
-        const std::string directory = Directory_Of(target);
-        struct stat where {};
-        if (::stat(directory.c_str(), &where) != 0) return Fault_Of(errno);
-        if (!S_ISDIR(where.st_mode)) return Fault::Name;
-        if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-            return Fault_Of(errno);
+    if (::stat(name.c_str(), &old) != 0) {
+        if (errno != ENOENT) return Fault_Of(errno);
+        if (name.back() == '/') return Fault::Name;
+        struct stat link {};
+        if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            replacement.through_link = true; // the open will say whether it may be followed
+        } else {
+            // The new file's directory must be there and take new files from us.
+            const std::string directory = Directory_Of(name);
+            struct stat where {};
+            if (::stat(directory.c_str(), &where) != 0) return Fault_Of(errno);
+            if (!S_ISDIR(where.st_mode)) return Fault::Name;
+            if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+                return Fault_Of(errno);
+        }
     } else {
+        if (!S_ISREG(old.st_mode)) return Fault::Use; // a directory, a device, a FIFO
         // The open is the write check: it asks with our effective IDs, and sees ACLs, a
-        // read-only file system and an immutable file as the later write would.
+        // read-only file system, an immutable file and the kernel's rules for links as the
+        // later write would.
         struct stat opened {};
         int fd = -1;
-        if (const Fault fault = Open_Plain(target, O_WRONLY | O_NOFOLLOW, fd, opened);
+        if (const Fault fault = Open_Plain(name, O_WRONLY | O_NOCTTY, fd, opened);
             fault != Fault::None)
             return fault;
-        if (opened.st_dev != old.st_dev || opened.st_ino != old.st_ino) { // swapped meanwhile
+        if (!Same_File(opened, old)) { // swapped meanwhile
             ::close(fd);
             return Fault::Use;
         }
         replacement.fd = fd;
-        // Other names of the record would keep the old bytes after a rename, and a new file
-        // would lose what the BBS set on this one.
+        // Other names would keep the old bytes after a rename, and a new file would lose what
+        // the BBS set on this one.
         replacement.in_place = opened.st_nlink > 1 || Has_More_Than_Mode(fd);
     }
     replacement.active = true;
-    replacement.target = std::move(target);
+    replacement.name = name;
     return Fault::None;
+}
+
+Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& replacement) {
+    Abandon_Replace(replacement);
+    Ignore_File_Size_Signal();
+    Descriptor held(read_fd);
+    struct stat file {};
+    if (::fstat(held.Get(), &file) != 0) return Fault::Device;
+    if (!S_ISREG(file.st_mode) || file.st_nlink == 0) return Fault::Use;
+    const int fd = Reopen_For_Writing(held.Get(), name, file);
+    if (fd < 0) return Fault_Of(errno) == Fault::Name ? Fault::Use : Fault_Of(errno);
+    replacement.fd = fd;
+    replacement.in_place = file.st_nlink > 1 || Has_More_Than_Mode(fd);
+    replacement.active = true;
+    replacement.name = name;
+    return Fault::None;
+}
+
+Fault Open_Content(Replacement& replacement) {
+    if (!replacement.active || replacement.content_fd >= 0) return Fault::Use;
+    // Beside the target, so that it can be renamed over it: a nameless file there.
+    Descriptor directory;
+    if (replacement.fd >= 0 && !replacement.in_place) {
+        struct stat old {};
+        std::string base;
+        if (::fstat(replacement.fd, &old) == 0)
+            (void)Locate(replacement.fd, old, replacement.name, directory, base);
+    } else if (replacement.fd < 0 && !replacement.through_link) {
+        if (const Fault fault = Open_Directory_Of(replacement.name, directory);
+            fault != Fault::None)
+            return fault;
+    }
+    if (directory.Get() >= 0) {
+        replacement.content_fd =
+            Nameless_File(directory.Get(), replacement.fd >= 0 ? 0600 : 0666);
+        if (replacement.content_fd >= 0) {
+            replacement.content_beside = true;
+            return Fault::None;
+        }
+        // A new file that its directory will not take cannot be made at all.
+        if (replacement.fd < 0 && !No_Nameless_Files(errno)) return Fault_Of(errno);
+    }
+    // Elsewhere, to be copied beside the target or into it when complete.
+    const char* scratch = std::getenv("TMPDIR");
+    for (const char* where : {scratch, "/tmp"}) {
+        if (where == nullptr || *where == '\0') continue;
+        replacement.content_fd = ::open(where, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (replacement.content_fd >= 0) return Fault::None;
+    }
+    replacement.content_fd = ::memfd_create("new version", MFD_CLOEXEC);
+    return replacement.content_fd >= 0 ? Fault::None : Fault_Of(errno);
 }
 
 Fault Commit_Replace(Replacement& replacement, std::string_view bytes) {
     if (!replacement.active) return Fault::Use;
-    // The signals that end a program from outside (a BBS ending a door, a hang-up) wait while a
-    // temporary copy of the record exists, and are delivered when the record is in place.
+    Ignore_File_Size_Signal();
+    // The signals that end a program from outside (a BBS ending a door, a hang-up) wait while
+    // a named fresh copy may exist or the target is being rewritten, and are delivered when the
+    // new bytes are in place.
     const Signals_Held held({SIGINT, SIGTERM, SIGQUIT, SIGHUP});
-    Fault fault = Fault::None;
-    bool in_place = replacement.in_place;
-    if (!in_place) {
-        struct stat old {};
-        const bool exists = replacement.fd >= 0;
-        if (exists && ::fstat(replacement.fd, &old) != 0) fault = Fault::Device;
-        if (fault == Fault::None) {
-            Remove_Stale_Temporaries(replacement.target);
-            const Attempt attempt = Replace_Atomically(replacement, exists ? &old : nullptr, bytes);
-            fault = attempt.fault;
-            // The record itself can still take the charge.
-            in_place = exists && attempt.no_copy;
-        }
-    }
-    if (in_place) fault = Rewrite_In_Place(replacement.fd, bytes);
-    if (replacement.fd >= 0 && ::close(replacement.fd) != 0 && in_place && fault == Fault::None)
-        fault = Fault::Device;
-    replacement = Replacement{};
+    const Content content{bytes, replacement.content_fd};
+    Fault fault = replacement.fd >= 0 ? Replace_Existing(replacement, content)
+                                      : Create_New(replacement, content);
+    if (replacement.fd >= 0 && ::close(replacement.fd) != 0 && fault == Fault::None)
+        fault = Fault::Device; // the rewrite in place may report late
+    replacement.fd = -1;
+    Abandon_Replace(replacement);
     return fault;
 }
 
 void Abandon_Replace(Replacement& replacement) {
     if (replacement.fd >= 0) ::close(replacement.fd);
+    if (replacement.content_fd >= 0) ::close(replacement.content_fd);
     replacement = Replacement{};
 }
 

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Files.hpp"
-
 namespace platform {
 namespace {
 
@@ -15,63 +13,30 @@ bool Bad_Name(const std::string& name) {
     return name.empty() || name.find('\0') != std::string::npos;
 }
 
-// Judged with the effective IDs, as the write itself would be (a set-id program may).
-bool May_Write(const std::string& name) {
-    return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-mode_t New_File_Mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
 Fault Begin_New_Version(const std::string& name, New_Version& version) {
-    version = New_Version{};
+    Abandon_New_Version(version);
     if (Bad_Name(name)) return Fault::Name;
-
-    std::string target = Follow_Links(name);
-    struct stat old_info {};
-    const bool exists = ::stat(target.c_str(), &old_info) == 0;
-    if (!exists && errno != ENOENT) return Fault_Of(errno);
-    if (exists) {
-        if (!S_ISREG(old_info.st_mode)) return Fault::Use;
-        if (!May_Write(target)) return Fault_Of(errno);
+    if (const Fault fault = Begin_Replace(name, version.replacement); fault != Fault::None)
+        return fault;
+    if (const Fault fault = Open_Content(version.replacement); fault != Fault::None) {
+        Abandon_Replace(version.replacement);
+        return fault;
     }
-    if (target.back() == '/') return Fault::Name;
-
-    // Beside the target, so the rename stays within its file system.
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return Fault_Of(errno);
-    if (::fchmod(fd, exists ? (old_info.st_mode & 07777) : New_File_Mode()) != 0) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return Fault::Use;
-    }
-    version.fd = fd;
-    version.temp = std::move(temp);
-    version.target = std::move(target);
+    version.fd = version.replacement.content_fd;
     return Fault::None;
 }
 
 Fault Commit_New_Version(New_Version& version) {
     if (version.fd < 0) return Fault::Use;
-    Fault fault = ::close(version.fd) == 0 ? Fault::None : Fault::Device;
     version.fd = -1;
-    if (fault == Fault::None && ::rename(version.temp.c_str(), version.target.c_str()) != 0)
-        fault = Fault_Of(errno);
-    if (fault != Fault::None) ::unlink(version.temp.c_str());
-    version = New_Version{};
-    return fault;
+    return Commit_Replace(version.replacement, {});
 }
 
 void Abandon_New_Version(New_Version& version) {
-    if (version.fd >= 0) ::close(version.fd);
-    if (!version.temp.empty()) ::unlink(version.temp.c_str());
-    version = New_Version{};
+    Abandon_Replace(version.replacement);
+    version.fd = -1;
 }
 
 Fault Delete_File(const std::string& name) {
@@ -81,7 +46,7 @@ Fault Delete_File(const std::string& name) {
     if (::stat(name.c_str(), &info) != 0) return Fault_Of(errno);
     if (!S_ISREG(info.st_mode)) return Fault::Use;
     // What opening it for output would demand, without the open's truncation.
-    if (!May_Write(name)) return Fault_Of(errno);
+    if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) return Fault_Of(errno);
     if (::unlink(name.c_str()) != 0) return Fault_Of(errno);
     return Fault::None;
 }

@@ -819,6 +819,9 @@ Charged Charge_Of_250() {
     Charged charged;
     EXPECT_EQ(Capture([&] { Read_User_Record(charged.record); }).failure, "");
     std::filesystem::remove("UserRec.Bin");
+    // A read that fails ties the record in memory to no file: the writes below go by name.
+    EXPECT_EQ(Capture([&] { WC_User_Record ignored; Read_User_Record(ignored); }).failure,
+              "name_error");
     charged.record.SubscriptionBalance = static_cast<WC_Long_Integer>(
         static_cast<std::int32_t>(charged.record.SubscriptionBalance) - 250);
     charged.bytes = bytes;

@@ -185,15 +185,15 @@ pid_t Child_Of(pid_t parent) {
 
 bool Copy_Beside(const Temp_Dir& data) {
     for (const std::string& name : data.Names())
-        if (name.starts_with(".UserRec.Bin.")) return true;
+        if (name.starts_with(".tollvane-")) return true;
     return false;
 }
 
-// A BBS ending the door (time-out, carrier lost) while the copy of the record is being flushed:
-// the signal waits until the record is in place, then ends the gate. No copy of the record,
-// password and all, is left beside it.
+// A BBS ending the door (time-out, carrier lost) while the finished copy of the record has a name
+// beside it (just before it is renamed over the record): the signal waits until the record is in
+// place, then ends the gate. No copy of the record, password and all, is left beside it.
 TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy) {
-    if (!Have("strace")) GTEST_SKIP() << "needs strace to hold the flush";
+    if (!Have("strace")) GTEST_SKIP() << "needs strace to hold the rename";
     for (const int signal_number : {SIGTERM, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signal_number);
         Temp_Dir data;
@@ -214,8 +214,10 @@ TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy) {
             sigset_t none;
             sigemptyset(&none);
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            ::execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
-                     "-e", "inject=fsync:delay_enter=1500000", TOLLVANE_BINARY, "25", nullptr);
+            ::execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                     "trace=rename,renameat,renameat2", "-e",
+                     "inject=rename,renameat,renameat2:delay_enter=1500000", TOLLVANE_BINARY, "25",
+                     nullptr);
             ::_exit(127);
         }
         ::close(input[0]);

@@ -87,21 +87,23 @@ TEST(Byte_File, target_turned_directory_before_close) {
     EXPECT_EQ(dir.Read("f.bin/inside"), "keep");
 }
 
-// A run killed while its copy existed (SIGKILL, a power cut) leaves the copy; the next write of
-// that file removes it once it is surely not another run's, and touches nothing else.
-TEST(Byte_File, next_write_removes_copies_left_by_a_killed_run) {
+// A run killed while its named copy existed (SIGKILL, a power cut) leaves the copy; the next
+// write in that directory removes it once it is surely not another run's. Nothing else goes,
+// however like a copy it looks: a sysop's dated backup of the file stays.
+TEST(Byte_File, next_write_removes_only_copies_a_killed_run_left) {
     Temp_Dir dir;
     dir.Write("f.bin", "old");
     const auto two_hours_ago =
         std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
-    for (const char* name : {".f.bin.Killed2Hours", ".f.bin.Fresh0000000", ".f.bin.Short000000",
-                             ".g.bin.OtherFile000", ".f.bin.Not-A-Name00"}) {
+    for (const char* name : {".tollvane-Killed2Hours.tmp", ".tollvane-Fresh0000000.tmp",
+                             ".tollvane-Short00000.tmp", ".tollvane-Not-A-Name.tmp",
+                             ".tollvane-Killed2Hours.bak", ".f.bin.202412241030", ".f.bin.Old4Chars0"}) {
         dir.Write(name, "copy");
-        if (std::string_view(name) != ".f.bin.Fresh0000000")
+        if (std::string_view(name) != ".tollvane-Fresh0000000.tmp")
             std::filesystem::last_write_time(dir.File(name), two_hours_ago);
     }
-    std::filesystem::create_directory(dir.File(".f.bin.Directory000"));
-    std::filesystem::last_write_time(dir.File(".f.bin.Directory000"), two_hours_ago);
+    std::filesystem::create_directory(dir.File(".tollvane-Directory00.tmp"));
+    std::filesystem::last_write_time(dir.File(".tollvane-Directory00.tmp"), two_hours_ago);
 
     lang::Byte_File file;
     file.Create(dir.File("f.bin"));
@@ -109,9 +111,24 @@ TEST(Byte_File, next_write_removes_copies_left_by_a_killed_run) {
     file.Close();
     EXPECT_EQ(dir.Read("f.bin"), "new");
     EXPECT_EQ(dir.Names(),
-              (std::vector<std::string>{".f.bin.Directory000", ".f.bin.Fresh0000000",
-                                        ".f.bin.Not-A-Name00", ".f.bin.Short000000",
-                                        ".g.bin.OtherFile000", "f.bin"}));
+              (std::vector<std::string>{".f.bin.202412241030", ".f.bin.Old4Chars0",
+                                        ".tollvane-Directory00.tmp", ".tollvane-Fresh0000000.tmp",
+                                        ".tollvane-Killed2Hours.bak", ".tollvane-Not-A-Name.tmp",
+                                        ".tollvane-Short00000.tmp", "f.bin"}));
+}
+
+// The fresh copy's name does not grow with the target's: a file named at the host's limit of
+// 255 bytes is replaced like any other.
+TEST(Byte_File, a_name_at_the_hosts_limit_is_replaced) {
+    Temp_Dir dir;
+    const std::string longest(255, 'n');
+    dir.Write(longest, "old");
+    lang::Byte_File file;
+    file.Create(dir.File(longest));
+    Write_All(file, "new");
+    file.Close();
+    EXPECT_EQ(dir.Read(longest), "new");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{longest});
 }
 
 // A file with other names is written in place so that they see the new bytes too; until the
