@@ -461,13 +461,38 @@ class Lister {
     }
 };
 
+// Opens one of the BBS's files in the working directory; a missing one says so in words.
+void Open_Record_File(lang::Block_File& file, const std::string& name, const std::string& place) {
+    try {
+        file.Open(name, place);
+    } catch (const lang::Name_Error&) {
+        throw lang::Name_Error(name + " is not in the working directory", place);
+    }
+}
+
+// The first size bytes of the named file, a record of the kind named; a file too short for one
+// says how short, in words.
+std::vector<std::uint8_t> Read_Record_Bytes(lang::Block_File& file, const std::string& name,
+                                            int size, std::string_view kind,
+                                            const std::string& place) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    try {
+        file.Read(bytes);
+    } catch (const lang::End_Error&) {
+        throw lang::End_Error(name + " holds " + std::to_string(file.Bytes_Read()) + " bytes; " +
+                                  std::string(kind) + " has " + std::to_string(size),
+                              place);
+    }
+    return bytes;
+}
+
 // The first size bytes of the named file, indexed from 0; the file is closed before
 // anything is decoded.
-Byte_Array Read_Block(const std::string& name, int size, const std::string& place) {
+Byte_Array Read_Block(const std::string& name, int size, std::string_view kind,
+                      const std::string& place) {
     lang::Block_File file;
-    file.Open(name, place);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    file.Read(bytes);
+    Open_Record_File(file, name, place);
+    const std::vector<std::uint8_t> bytes = Read_Record_Bytes(file, name, size, kind, place);
     file.Close();
     return Byte_Array(0, bytes);
 }
@@ -775,9 +800,9 @@ void Read_User_Record(WC_User_Record& item) {
     Unit.Require();
     Last_Read() = Read_Record{};
     lang::Block_File file;
-    file.Open(User_File, Here());
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(User_Size));
-    file.Read(bytes);
+    Open_Record_File(file, User_File, Here());
+    const std::vector<std::uint8_t> bytes =
+        Read_Record_Bytes(file, User_File, User_Size, "a user record", Here());
     lang::Kept_File kept = file.Keep(); // the file is done with before anything is decoded
     User_Layout(item, Reader(Byte_Array(0, bytes)));
     Last_Read() = Read_Record{User_File, std::move(kept)};
@@ -804,7 +829,7 @@ void Put_User_Record(const WC_User_Record& item) {
 
 void Read_Config_Record(WC_Config_Record& item) {
     Unit.Require();
-    const Byte_Array block = Read_Block(Config_File, Config_Size, Here());
+    const Byte_Array block = Read_Block(Config_File, Config_Size, "a configuration record", Here());
     Config_Layout(item, Reader(block));
 }
 
@@ -818,7 +843,7 @@ void Put_Config_Record(const WC_Config_Record& item) {
 void List_Conferences() {
     Unit.Require();
     lang::Block_File file; // closed on every way out
-    file.Open(Conference_File, Here());
+    Open_Record_File(file, Conference_File, Here());
     std::vector<std::uint8_t> bytes(Conference_Size);
     Byte_Array block(0, Conference_Size - 1); // reused, so a record costs no allocation
     WC_Conference_Record record;

@@ -37,7 +37,7 @@ void Byte_File::Require_Open() const {
 
 void Byte_File::Create(const std::string& name, std::string place) {
     if (Is_Open()) throw Status_Error("byte file already open", place);
-    Check(platform::Begin_Replace(name, replacement_), name, place);
+    Check_Begun(platform::Begin_Replace(name, replacement_), name, place);
     name_ = name;
     place_ = std::move(place);
     bytes_.clear();
@@ -47,10 +47,17 @@ void Byte_File::Create(const std::string& name, Kept_File&& read, std::string pl
     if (Is_Open()) throw Status_Error("byte file already open", place);
     const int fd = read.fd_;
     read.fd_ = -1;
-    Check(platform::Begin_Replace_Held(name, fd, replacement_), name, place);
+    Check_Begun(platform::Begin_Replace_Held(name, fd, replacement_), name, place);
     name_ = name;
     place_ = std::move(place);
     bytes_.clear();
+}
+
+void Byte_File::Check_Begun(platform::Fault fault, const std::string& name,
+                            const std::string& place) {
+    const std::string_view why = replacement_.why;
+    if (fault != platform::Fault::None) platform::Abandon_Replace(replacement_);
+    Check(fault, why.empty() ? name : name + " " + std::string(why), place);
 }
 
 void Byte_File::Write(std::uint8_t item) {
@@ -83,6 +90,7 @@ void Block_File::Open(const std::string& name, std::string place) {
     place_ = std::move(place);
     buffer_.assign(Read_Piece, '\0');
     start_ = end_ = 0;
+    taken_ = 0;
 }
 
 bool Block_File::Fill() {
@@ -104,12 +112,14 @@ void Block_File::Read(std::vector<std::uint8_t>& block) {
     if (block.size() > buffer_.size()) buffer_.resize(block.size());
     while (end_ - start_ < block.size()) {
         if (!Fill()) {
+            taken_ += end_ - start_;
             start_ = end_ = 0;
             throw End_Error(name_, place_);
         }
     }
     std::memcpy(block.data(), buffer_.data() + start_, block.size());
     start_ += block.size();
+    taken_ += block.size();
 }
 
 bool Block_File::End_Of_File() {

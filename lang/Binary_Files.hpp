@@ -54,6 +54,9 @@ class Byte_File {
   private:
     void Require_Open() const;
 
+    // Says in words why the target cannot be replaced, when it was refused.
+    void Check_Begun(platform::Fault fault, const std::string& name, const std::string& place);
+
     platform::Replacement replacement_;
     std::string name_;
     std::string place_;
@@ -77,6 +80,8 @@ class Block_File {
     // then consumed).
     void Read(std::vector<std::uint8_t>& block);
     bool End_Of_File();
+    // How many bytes the reads have taken from the file so far, a short last one included.
+    std::size_t Bytes_Read() const { return taken_; }
     void Close();
     // Ends the reading like Close, but keeps the file itself for writing it back.
     Kept_File Keep();
@@ -93,6 +98,7 @@ class Block_File {
     std::vector<char> buffer_;
     std::size_t start_ = 0; // unread bytes are buffer_[start_, end_)
     std::size_t end_ = 0;
+    std::size_t taken_ = 0;
 };
 
 } // namespace lang

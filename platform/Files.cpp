@@ -15,6 +15,7 @@
 #include <vector>
 #include <sys/ioctl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -369,8 +370,23 @@ Fault Flush(int fd, int& error_number) {
     return Fault::None;
 }
 
+// How long the new bytes are.
+off_t Length_Of(const Content& content) {
+    if (content.fd < 0) return static_cast<off_t>(content.bytes.size());
+    struct stat info {};
+    return ::fstat(content.fd, &info) == 0 ? info.st_size : -1;
+}
+
 // All the new bytes from the start of the file, then the file cut to their length, then flushed.
+// A file-size limit would cut the rewrite short part-way, so one the bytes exceed refuses it
+// before anything is written.
 Fault Rewrite_In_Place(int fd, const Content& content) {
+    rlimit limit{};
+    const off_t needed = Length_Of(content);
+    if (needed < 0) return Fault::Device;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(needed) > limit.rlim_cur)
+        return Fault::Device;
     off_t length = 0;
     int error_number = 0;
     if (const Fault fault = Put_Content(fd, content, length, error_number); fault != Fault::None)
@@ -569,6 +585,19 @@ int Reopen_For_Writing(int read_fd, const std::string& name, const struct stat& 
     return -1;
 }
 
+// Why an open for writing was refused, in words.
+std::string_view Refusal(int error_number) {
+    switch (error_number) {
+    case EACCES:
+    case EPERM:
+        return "may not be written by this user";
+    case EROFS:
+        return "is on a read-only file system";
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 Fault Begin_Replace(const std::string& name, Replacement& replacement) {
@@ -589,19 +618,27 @@ Fault Begin_Replace(const std::string& name, Replacement& replacement) {
             struct stat where {};
             if (::stat(directory.c_str(), &where) != 0) return Fault_Of(errno);
             if (!S_ISDIR(where.st_mode)) return Fault::Name;
-            if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+                if (errno == EACCES || errno == EPERM)
+                    replacement.why = "may not be created in its directory by this user";
                 return Fault_Of(errno);
+            }
         }
     } else {
-        if (!S_ISREG(old.st_mode)) return Fault::Use; // a directory, a device, a FIFO
+        if (!S_ISREG(old.st_mode)) { // a directory, a device, a FIFO
+            replacement.why = "is not a plain file";
+            return Fault::Use;
+        }
         // The open is the write check: it asks with our effective IDs, and sees ACLs, a
         // read-only file system, an immutable file and the kernel's rules for links as the
         // later write would.
         struct stat opened {};
         int fd = -1;
         if (const Fault fault = Open_Plain(name, O_WRONLY | O_NOCTTY, fd, opened);
-            fault != Fault::None)
+            fault != Fault::None) {
+            replacement.why = Refusal(errno);
             return fault;
+        }
         if (!Same_File(opened, old)) { // swapped meanwhile
             ::close(fd);
             return Fault::Use;
@@ -622,9 +659,17 @@ Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& repl
     Descriptor held(read_fd);
     struct stat file {};
     if (::fstat(held.Get(), &file) != 0) return Fault::Device;
-    if (!S_ISREG(file.st_mode) || file.st_nlink == 0) return Fault::Use;
+    if (!S_ISREG(file.st_mode)) return Fault::Use;
+    if (file.st_nlink == 0) {
+        replacement.why = "was removed while it was in use";
+        return Fault::Use;
+    }
     const int fd = Reopen_For_Writing(held.Get(), name, file);
-    if (fd < 0) return Fault_Of(errno) == Fault::Name ? Fault::Use : Fault_Of(errno);
+    if (fd < 0) {
+        const int error_number = errno;
+        replacement.why = Refusal(error_number);
+        return Fault_Of(error_number) == Fault::Name ? Fault::Use : Fault_Of(error_number);
+    }
     replacement.fd = fd;
     replacement.in_place = file.st_nlink > 1 || Has_More_Than_Mode(fd);
     replacement.active = true;

@@ -64,6 +64,7 @@ struct Replacement {
     std::string name;          // as given
     int content_fd = -1;       // the new bytes, when written in pieces (Open_Content)
     bool content_beside = false; // content_fd is a nameless file in the target's directory
+    std::string_view why;        // after a refusal: what is wrong, in words ("may not be ...")
 };
 
 // Finds the file to replace and, when it exists, opens it for writing: only a plain file that

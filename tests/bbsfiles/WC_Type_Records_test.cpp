@@ -806,6 +806,113 @@ TEST_F(User_Record, write_through_a_dangling_link_creates_the_file_it_names) {
     EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"UserRec.Bin", "real"}));
 }
 
+// The report's second line says what is wrong with the file, in words, before the place.
+TEST_F(User_Record, failures_a_newcomer_meets_first_say_what_is_wrong) {
+    struct Case {
+        const char* name;
+        std::function<void()> scene;
+        std::function<void()> action;
+        std::string failure, message;
+    };
+    const auto read_user = [] {
+        WC_User_Record record;
+        Read_User_Record(record);
+    };
+    const auto read_config = [] {
+        WC_Config_Record record;
+        Read_Config_Record(record);
+    };
+    const Case cases[] = {
+        {"short record", [&] { dir_.Write("UserRec.Bin", std::string(100, 'x')); }, read_user,
+         "end_error", "UserRec.Bin holds 100 bytes; a user record has 733"},
+        {"empty record", [&] { dir_.Write("UserRec.Bin", ""); }, read_user, "end_error",
+         "UserRec.Bin holds 0 bytes; a user record has 733"},
+        {"missing record", [] {}, read_user, "name_error",
+         "UserRec.Bin is not in the working directory"},
+        {"short configuration", [&] { dir_.Write("MakeWild.Dat", std::string(10, 'x')); },
+         read_config, "end_error", "MakeWild.Dat holds 10 bytes; a configuration record has 4561"},
+        {"missing conferences", [] {}, [] { List_Conferences(); }, "name_error",
+         "ConfDesc.Dat is not in the working directory"},
+        {"record that is a directory",
+         [] { std::filesystem::create_directory("UserRec.Bin"); },
+         [] { Write_User_Record(WC_User_Record{}, "UserRec.Bin"); }, "use_error",
+         "UserRec.Bin is not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.scene();
+        const Outcome outcome = Capture(c.action);
+        EXPECT_EQ(outcome.failure, c.failure);
+        EXPECT_EQ(outcome.message, c.message);
+        std::filesystem::remove_all("UserRec.Bin");
+        std::filesystem::remove_all("MakeWild.Dat");
+    }
+}
+
+// A record the gate's user may not write is refused in those words, before anything changes.
+TEST_F(User_Record, read_only_record_is_refused_in_words) {
+    if (Privileged()) GTEST_SKIP() << "running as root: permissions do not stop a write";
+    dir_.Write("UserRec.Bin", Craft(User_Fields, Realistic_User()).bytes);
+    ::chmod("UserRec.Bin", 0444);
+    WC_User_Record record;
+    ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
+    const Outcome outcome = Capture([&] { Write_User_Record(record, "UserRec.Bin"); });
+    EXPECT_EQ(outcome.failure, "use_error");
+    EXPECT_EQ(outcome.message, "UserRec.Bin may not be written by this user");
+    EXPECT_EQ(dir_.Read("UserRec.Bin"), Craft(User_Fields, Realistic_User()).bytes);
+}
+
+// While the caller answers, someone who may write the node directory moves the record aside and
+// points its name at another caller's record. Writing the record back to the name it was read
+// by charges the file that was read, in place; the other record is never written.
+TEST_F(User_Record, write_charges_the_file_that_was_read_when_its_name_now_leads_elsewhere) {
+    const std::string bytes = Craft(User_Fields, Realistic_User()).bytes;
+    dir_.Write("UserRec.Bin", bytes);
+    dir_.Write("other.bin", "another caller's record");
+    WC_User_Record record;
+    const std::string charged = [&] {
+        std::string b = bytes;
+        b.replace(static_cast<std::size_t>(Find(User_Fields, "SubscriptionBalance").offset), 4,
+                  std::string(4, '\0'));
+        return b;
+    }();
+
+    struct Swap {
+        const char* name;
+        std::function<void()> swap;
+    };
+    for (const Swap& c : {Swap{"a link to another record",
+                               [] { std::filesystem::create_symlink("other.bin", "UserRec.Bin"); }},
+                          Swap{"a hard link to another record",
+                               [] { std::filesystem::create_hard_link("other.bin", "UserRec.Bin"); }}}) {
+        SCOPED_TRACE(c.name);
+        dir_.Write("kept.bin", bytes);
+        std::filesystem::remove("UserRec.Bin");
+        std::filesystem::create_hard_link("kept.bin", "UserRec.Bin");
+        ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
+        record.SubscriptionBalance = WC_Long_Integer{0};
+        std::filesystem::remove("UserRec.Bin");
+        c.swap();
+        EXPECT_EQ(Capture([&] { Write_User_Record(record, "UserRec.Bin"); }).failure, "");
+        EXPECT_EQ(Escaped(dir_.Read("kept.bin")), Escaped(charged));
+        EXPECT_EQ(dir_.Read("other.bin"), "another caller's record");
+        std::filesystem::remove("UserRec.Bin");
+    }
+}
+
+// A record that was removed while the caller answered (the BBS wrote a new one over its name)
+// is no record any more: charging it would reach no one, and the new one is not the one shown.
+TEST_F(User_Record, write_of_a_record_removed_since_it_was_read_fails_and_writes_nothing) {
+    dir_.Write("UserRec.Bin", Craft(User_Fields, Realistic_User()).bytes);
+    WC_User_Record record;
+    ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
+    std::filesystem::remove("UserRec.Bin");
+    dir_.Write("UserRec.Bin", "the BBS's new record");
+    EXPECT_EQ(Capture([&] { Write_User_Record(record, "UserRec.Bin"); }).failure, "use_error");
+    EXPECT_EQ(dir_.Read("UserRec.Bin"), "the BBS's new record");
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"UserRec.Bin"});
+}
+
 // The record as the caller's charge leaves it: the crafted one with 250 cents less.
 struct Charged {
     WC_User_Record record;
@@ -1272,8 +1379,9 @@ TEST_F(Demonstration, stops_at_the_first_missing_file) {
         std::filesystem::remove(dir_.File(c.file));
         const auto run = Run();
         dir_.Write(c.file, kept);
-        const std::string report =
-            "Exception never handled: name_error\r\n" + std::string(c.file) + " in WC_Type, line ";
+        const std::string report = "Exception never handled: name_error\r\n" +
+                                   std::string(c.file) +
+                                   " is not in the working directory in WC_Type, line ";
         ASSERT_GE(run.out.size(), c.listed_before.size() + report.size());
         EXPECT_EQ(Escaped(run.out.substr(0, c.listed_before.size() + report.size())),
                   Escaped(c.listed_before + report));

@@ -263,4 +263,45 @@ TEST(Gate_Record, a_set_group_id_gate_charges_a_record_of_its_group) {
     EXPECT_EQ(after.st_mode & 07777, 0660u);
 }
 
+// The caller is at the question when someone who may write the node directory moves the record
+// aside and puts a link to another caller's record in its place: the caller who said yes is
+// charged on the record that was shown, and the other record is not written.
+TEST(Gate_Record, a_link_swapped_in_during_the_question_changes_nothing_but_the_record_read) {
+    Temp_Dir data;
+    data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    const std::string victim = test_support::User_Record_Bytes(9999);
+    data.Write("Victim.Bin", victim);
+    test_support::Pty_Session gate(TOLLVANE_BINARY, Cost, data.Path());
+    ASSERT_TRUE(gate.Expect("Are you willing to pay the cost to enter this door? "))
+        << Escaped(gate.Screen());
+    std::filesystem::rename(data.File("UserRec.Bin"), data.File("Moved.Bin"));
+    std::filesystem::create_symlink("Victim.Bin", data.File("UserRec.Bin"));
+    gate.Send("y\r");
+    EXPECT_EQ(gate.Wait(), 0) << Escaped(gate.Screen());
+    EXPECT_EQ(gate.Screen().find("Exception"), std::string::npos) << Escaped(gate.Screen());
+    EXPECT_EQ(Escaped(data.Read("Moved.Bin")),
+              Escaped(test_support::User_Record_Bytes(Balance - 25)));
+    EXPECT_EQ(Escaped(data.Read("Victim.Bin")), Escaped(victim));
+    EXPECT_TRUE(std::filesystem::is_symlink(data.File("UserRec.Bin")));
+    EXPECT_EQ(data.Names(), (std::vector<std::string>{"Moved.Bin", "UserRec.Bin", "Victim.Bin"}));
+}
+
+// A file-size limit smaller than the record: the write fails as a full disk would, through the
+// report, instead of the signal ending the gate part-way. The record is as it was and nothing
+// of it is left beside it.
+TEST(Gate_Record, a_file_size_limit_is_a_reported_write_error) {
+    if (!Have("prlimit")) GTEST_SKIP() << "needs prlimit to set the limit";
+    Temp_Dir data;
+    data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    std::vector<std::string> args = {"--fsize=600", TOLLVANE_BINARY};
+    args.insert(args.end(), Cost.begin(), Cost.end());
+    const auto run = Run_Program("/usr/bin/prlimit", args, "y\r", data.Path());
+    EXPECT_EQ(run.signal, 0) << "ended by a signal";
+    EXPECT_EQ(run.status, 0) << Escaped(run.out) << run.err;
+    EXPECT_NE(run.out.find("Exception never handled: device_error"), std::string::npos)
+        << Escaped(run.out);
+    EXPECT_EQ(Escaped(data.Read("UserRec.Bin")), Escaped(test_support::User_Record_Bytes(Balance)));
+    EXPECT_EQ(data.Names(), std::vector<std::string>{"UserRec.Bin"});
+}
+
 } // namespace
