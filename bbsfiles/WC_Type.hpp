@@ -269,13 +269,17 @@ struct WC_User_Record {
 };
 
 // Reads UserRec.Bin in the current directory. Name_Error when it is missing, End_Error when it
-// is short (Item unchanged then); a decoding failure leaves the fields before it updated.
+// is short (Item unchanged then); a decoding failure leaves the fields before it updated. The
+// file read is kept open for the next Write_User_Record to that same name.
 void Read_User_Record(WC_User_Record& item);
 // Replaces the file with the 733 bytes of Item. Every value is checked first (a negative
 // integer is a numeric_error, a text field of the wrong capacity a constraint_error), and the
 // file is replaced atomically, so any failure leaves it exactly as it was; a record that has
 // other names, or whose owner or group we cannot give a new file, is rewritten in place instead,
-// so it stays the BBS's and every name of it sees the charge.
+// so it stays the BBS's and every name of it sees the charge. Written to the name the record
+// was last read by, it goes to the very file that was read: where that name has been pointed
+// elsewhere meanwhile, the file read is rewritten in place and no other file is written; one
+// removed meanwhile is a use_error.
 void Write_User_Record(const WC_User_Record& item, const std::string& file_name);
 void Put_User_Record(const WC_User_Record& item);
 
