@@ -230,6 +230,8 @@ pid_t Traced_Copy(const std::string& from, const std::string& to,
     if (tracer == 0) {
         ::setenv("COPY_FROM", from.c_str(), 1);
         ::setenv("COPY_TO", to.c_str(), 1);
+        // The leak checker cannot run in a traced process.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
@@ -283,28 +285,28 @@ TEST(Copy_Traced, the_copy_is_flushed_before_it_replaces_and_the_directory_after
 // Ctrl-C while a large copy is being written ends the program there and then (signals are not
 // held for the length of a copy, or the copy would have replaced the destination first), and no
 // partial copy is left anywhere in the destination's directory. strace sends the signal as the
-// copy enters one of its writes.
+// copy enters its third read of the source.
 TEST(Copy_Traced, a_signal_during_the_copy_ends_it_and_leaves_no_partial_copy) {
     if (!Have("strace")) GTEST_SKIP() << "needs strace to send the signal part-way";
     for (const int signal_number : {SIGINT, SIGTERM, SIGQUIT}) {
         SCOPED_TRACE(signal_number);
         Temp_Dir dir, out;
-        dir.Write("from", std::string(16 << 20, 'x') + "\n");
+        dir.Write("from", std::string(64 << 20, 'x') + "\n");
         out.Write("to", "old");
         const pid_t tracer = Traced_Copy(
             dir.File("from"), out.File("to"),
-            {"-e", "trace=write", "-e",
-             "inject=write:signal=" + std::to_string(signal_number) + ":when=20"},
+            {"-P", dir.File("from"), "-e", "trace=read", "-e",
+             "inject=read:signal=" + std::to_string(signal_number) + ":when=3"},
             dir.File("trace"));
         const int status = test_support::Wait_Or_Kill(tracer);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-        int copy_writes = 0; // writes of the copy before the signal
+        int reads = 0; // of the source, before the signal
         std::ifstream trace(dir.File("trace"));
         for (std::string line; std::getline(trace, line);) {
             if (line.find("--- SIG") != std::string::npos) break;
-            copy_writes += line.find("\"xxxx") != std::string::npos;
+            reads += line.find("read(") != std::string::npos;
         }
-        EXPECT_GT(copy_writes, 0) << "the signal came before the copy began";
+        EXPECT_GE(reads, 2) << "the signal came before the copy was under way";
         EXPECT_EQ(out.Read("to"), "old");
         EXPECT_EQ(out.Names(), std::vector<std::string>{"to"});
     }
