@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts (sourced): progress lines, and installing Debian packages as root,
 # through sudo when we are not root and it is there, or else saying what to run.
 
@@ -31,7 +32,7 @@ require_root_or_sudo() {
     shift
   fi
   echo "$(basename "$0"): these Debian packages are missing: $*" >&2
-  echo "Install them as root, then run $(basename "$0") again:" >&2
+  echo "We are not root and there is no sudo. Install them as root, then run this again:" >&2
   echo "  apt-get update && apt-get install -y ${options[*]:+${options[*]} }$*" >&2
   exit 1
 }

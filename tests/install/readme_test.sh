@@ -42,9 +42,10 @@ output=$(tr -d '\r' <<<"$output")
 grep -qF 'balance 475 cents ($4.75)' <<<"$output" || fail "README 'try': no charged balance in: $output"
 grep -qx 'Tollvane \[Cost...\]' <<<"$output" || fail "README 'try': no help from tollvane '/?' in: $output"
 listing=$scratch/source/node1/listing.txt
+listed=$(tr -d '\r' <"$listing")
 for line in 'Name..........Main Board' 'Name..........Buy and Sell' \
     'BBSName...............:  Sample Node BBS' 'Name...........:  Sample Caller'; do
-  tr -d '\r' <"$listing" | grep -qxF "$line" || fail "README 'try': the listing lacks: $line"
+  grep -qxF "$line" <<<"$listed" || fail "README 'try': the listing lacks: $line"
 done
 # The lines the README shows for head are the ones head gives.
 shown=$(block_after '`head` shows the first conference'"'"'s first lines (the listing'"'"'s lines end CR LF, as the BBS'"'"'s')
