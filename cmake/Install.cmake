@@ -6,7 +6,13 @@ set(TOLLVANE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tollvane)
 set(MORVEL_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/morvel)
 set(MORVEL_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Morvel)
 
-install(TARGETS tollvane morvel-demo tollvane-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A project that builds this tree along with its own (add_subdirectory, FetchContent) installs
+# its own programs: ours would land in its prefix unasked. It may still install the kit itself.
+option(MORVEL_INSTALL "Install the Morvel kit (library, headers, CMake package)" ${PROJECT_IS_TOP_LEVEL})
+if(NOT MORVEL_INSTALL AND NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+
 install(TARGETS morvel EXPORT Morvel_Targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # Headers keep the tree's layout, so "console/ConsMVD.hpp" is found from include/morvel alone.
@@ -24,6 +30,13 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/MorvelConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/MorvelConfig.cmake ${PROJECT_BINARY_DIR}/MorvelConfigVersion.cmake
         DESTINATION ${MORVEL_PACKAGE_DIR})
 
+# Everything below is the gate's own: its programs, pages, documents and packages.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
+
+install(TARGETS tollvane morvel-demo tollvane-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
 # Manual pages go in compressed, as Debian wants them; man reads them either way.
 find_program(GZIP gzip REQUIRED)
 set(man_pages tollvane.1 morvel-demo.1 tollvane-record.1)
@@ -39,7 +52,17 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${compressed_pages})
 install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${TOLLVANE_DOC_DIR})
+# Morvel.Doc, the kit's units and their operations, beside the README: "morvel-demo FileMV" run
+# in that directory scans it by default.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/Morvel.Doc
+        DESTINATION ${TOLLVANE_DOC_DIR})
+
+# Undoes a source install: removes every file that install_manifest.txt of the last
+# "cmake --install" lists, then the directories of ours that are left empty.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+          -P ${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake
+  COMMENT "Removing the files of the last install" VERBATIM)
 
 # The Debian package. Files only Debian asks for (copyright in its format, changelog, lintian
 # overrides) are added to the package's staging tree alone, by cmake/Debian_Files.cmake.
@@ -78,7 +101,4 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/Debian_Files.cmake)
 set(CPACK_TOLLVANE_DEBIAN_DIR ${TOLLVANE_DEBIAN_DIR})
 set(CPACK_TOLLVANE_DOC_DIR ${TOLLVANE_DOC_DIR})
 set(CPACK_TOLLVANE_DATAROOT_DIR ${CMAKE_INSTALL_DATAROOTDIR})
-# A project that builds this tree along with its own makes its own packages.
-if(PROJECT_IS_TOP_LEVEL)
-  include(CPack)
-endif()
+include(CPack)

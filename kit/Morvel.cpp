@@ -6,6 +6,8 @@
 #include "console/FloaMVD.hpp"
 #include "console/InteMVD.hpp"
 #include "console/TextMVD.hpp"
+#include "lang/Report.hpp"
+#include "platform/Host.hpp"
 #include "support/CharMV.hpp"
 #include "support/ErroMV.hpp"
 #include "support/FileMV.hpp"
@@ -29,6 +31,24 @@ void Start_Units() {
     FloaMVD::Start();
     InteMVD::Start();
     ConsMVD::Start();
+}
+
+// A report says the program failed; a script that runs it must be able to tell.
+constexpr int Failure_Status = 1;
+
+int Run(int argc, const char* const* argv,
+        const std::function<int(const std::vector<std::string>& words)>& body) {
+    platform::Initialize();
+    return lang::Run_Main(
+        [&] {
+            Start_Units();
+            return body(platform::Command_Words(argc, argv));
+        },
+        Failure_Status);
+}
+
+int Run(int argc, const char* const* argv, const std::function<int()>& body) {
+    return Run(argc, argv, [&](const std::vector<std::string>&) { return body(); });
 }
 
 } // namespace Morvel

@@ -1,5 +1,6 @@
 // The fixed set of failure kinds. Every failure carries its lower-case kind name, an optional
-// check message and an optional place ("in WC_Type, line 42") for the top-level report.
+// check message and an optional place ("in WC_Type, line 42") for the top-level report; what()
+// gives all three on one line, as a program that catches std::exception wants to show it.
 #pragma once
 
 #include <source_location>
@@ -11,13 +12,14 @@ namespace lang {
 
 class Failure : public std::exception {
   public:
-    Failure(std::string_view kind, std::string message, std::string place)
-        : kind_(kind), message_(std::move(message)), place_(std::move(place)) {}
+    Failure(std::string_view kind, std::string message, std::string place);
 
     std::string_view Kind() const noexcept { return kind_; }
     const std::string& Message() const noexcept { return message_; }
     const std::string& Place() const noexcept { return place_; }
-    const char* what() const noexcept override { return kind_.data(); }
+    // "name_error: ConfDesc.Dat in WC_Type, line 412": the kind, then the report's second line
+    // without its full stop; the kind alone when neither message nor place is known.
+    const char* what() const noexcept override { return whole_.c_str(); }
 
     // The report's second line: message and place, a blank between them, a full stop after
     // them; empty when neither is known.
@@ -27,6 +29,7 @@ class Failure : public std::exception {
     std::string_view kind_;
     std::string message_;
     std::string place_;
+    std::string whole_;
 };
 
 // "in UNIT, line N" for the line that calls it.

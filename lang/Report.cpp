@@ -17,7 +17,7 @@ void Report_Unhandled(const Failure& failure) {
     }
 }
 
-int Run_Main(const std::function<int()>& main_procedure) {
+int Run_Main(const std::function<int()>& main_procedure, int failure_status) {
     try {
         return main_procedure();
     } catch (const Failure& failure) {
@@ -27,7 +27,7 @@ int Run_Main(const std::function<int()>& main_procedure) {
     } catch (const std::exception& other) {
         Report_Unhandled(Program_Error(other.what()));
     }
-    return 0;
+    return failure_status;
 }
 
 } // namespace lang

@@ -5,9 +5,28 @@
 #   FUZZ_FORKS=N  runs N processes per target (libFuzzer's fork mode) for longer campaigns.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
-shift || true
+. scripts/common.sh
+seconds=60
+if [[ ${1:-} =~ ^[0-9]+$ ]]; then
+  seconds=$1
+  shift
+fi
 forks=${FUZZ_FORKS:-0}
+
+# The targets there are, one per fuzz/NAME_fuzz.cpp: a wrong name is told before anything is
+# installed or built.
+known=()
+for source in fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" .cpp)
+  known+=("${name%_fuzz}")
+done
+for target in "$@"; do
+  if [[ " ${known[*]} " != *" $target "* ]]; then
+    echo "fuzz.sh: no fuzz target named '$target'; the targets are: ${known[*]}" >&2
+    echo "usage: scripts/fuzz.sh [SECONDS] [TARGET...]" >&2
+    exit 64
+  fi
+done
 
 # A clang whose C++ library support covers source_location (15 or later), with libFuzzer.
 find_clang() {
@@ -22,22 +41,22 @@ find_clang() {
   return 1
 }
 if ! version=$(find_clang); then
-  echo "Installing clang and its fuzzing runtime"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -q
+  step "No clang 15 or later with libFuzzer: installing one (clang-16 where the host has it)"
+  require_root_or_sudo clang-16 libclang-rt-16-dev
+  version=""
   for candidate in 16 19 15; do
-    if DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "clang-$candidate" \
-         "libclang-rt-$candidate-dev" >/dev/null 2>&1 ||
-       DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "clang-$candidate" >/dev/null 2>&1
-    then
+    # Older releases keep the fuzzing runtime inside the clang package itself.
+    if (install_packages "clang-$candidate" "libclang-rt-$candidate-dev") ||
+       (install_packages "clang-$candidate"); then
       version=$(find_clang) && break
     fi
   done
-  [ -n "${version:-}" ] || { echo "fuzz.sh: no clang 15 or later with libFuzzer" >&2; exit 1; }
+  [ -n "$version" ] || { echo "fuzz.sh: no clang 15 or later with libFuzzer could be installed" >&2; exit 1; }
 fi
 
+step "Configuring the fuzz build with clang-$version"
 cmake --preset fuzz -DCMAKE_C_COMPILER="clang-$version" -DCMAKE_CXX_COMPILER="clang++-$version" >/dev/null
+step "Building the fuzz targets (a first build compiles the whole kit with clang)"
 cmake --build --preset fuzz
 
 # The longest input each target takes: a record file and a little more, a few lines of typing
@@ -69,6 +88,7 @@ mkdir -p "$work"
 scratch=$(mktemp -d /dev/shm/tollvane-fuzz-run.XXXXXX 2>/dev/null || mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export TOLLVANE_FUZZ_SCRATCH=$scratch
+step "Fuzzing ${#targets[@]} target(s) at once for ${seconds} seconds each: ${targets[*]}"
 pids=()
 for target in "${targets[@]}"; do
   # The run grows a copy of the seeds, so the checkout's corpus stays the small one.

@@ -4,14 +4,15 @@
 # Usage: scripts/run-gate.sh [COST...]      e.g. scripts/run-gate.sh 25 25 25 25 25 50 50
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/setup.sh
-log=$(mktemp)
-if ! { cmake --preset default && cmake --build --preset default --target tollvane tollvane-record; } >"$log" 2>&1; then
-  cat "$log"
+step "Configuring (cmake --preset default)"
+cmake --preset default >/dev/null
+step "Building tollvane and tollvane-record (a first build compiles the whole kit)"
+if ! cmake --build --preset default --target tollvane tollvane-record >&2; then
   echo "The build failed; see above." >&2
   exit 1
 fi
-rm -f "$log"
 
 bin=build/default
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tollvane-run-XXXXXX")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build needs when it is missing (Debian or Ubuntu, as root or with sudo).
+# Installs what the build and the tests need when it is missing (Debian or Ubuntu): as root,
+# or through sudo; without either it prints the apt-get line to run as root and stops.
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -12,10 +14,4 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v strace >/dev/null || missing+=(strace)
 command -v setfacl >/dev/null || missing+=(acl)
 
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
-fi
+[ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite, normally and under AddressSanitizer + UBSan.
 # Usage: scripts/test.sh [default|sanitize]...   (both when none is named)
+#   TOLLVANE_FUZZ_SECONDS=N   seconds of each fuzz target (20)
+#   TOLLVANE_SYSTEM_INSTALL=1 as root, also install the Debian package onto this machine and
+#                             remove it again; otherwise it is installed into a scratch root
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 scripts/setup.sh
 
 # The install and package checks render manual pages and build and inspect a Debian package.
@@ -11,21 +15,17 @@ command -v groff >/dev/null || tools+=(groff-base)
 command -v man >/dev/null || tools+=(man-db)
 command -v dpkg-shlibdeps >/dev/null || tools+=(dpkg-dev)
 command -v lintian >/dev/null || tools+=(lintian)
-if [ ${#tools[@]} -gt 0 ]; then
-  echo "Installing: ${tools[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${tools[@]}"
-fi
+[ ${#tools[@]} -eq 0 ] || install_packages --no-install-recommends "${tools[@]}"
 
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(default sanitize)
 
 for preset in "${presets[@]}"; do
   echo "=== $preset ==="
+  step "Configuring and building the $preset build (a first build takes a few minutes)"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
+  step "Running the $preset tests (ctest)"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset "$preset" -j "$(nproc)"
 
@@ -49,10 +49,13 @@ done
 # The Debian package once, from the normal build: the sanitizers' runtimes are no part of it.
 if [[ " ${presets[*]} " == *" default "* ]]; then
   echo "=== Debian package ==="
-  tests/install/package_test.sh "$(scripts/package.sh)"
+  package=$(scripts/package.sh)
+  step "Checking the package: contents, lintian (slow: half a minute or more), an install"
+  tests/install/package_test.sh "$package"
 fi
 
 # About twenty seconds of every fuzz target, all at once (clang is installed when missing), so a
 # reader that crashes on its first odd input cannot land; scripts/fuzz.sh runs them for longer.
 echo "=== fuzz ==="
+step "Fuzzing (clang is installed when missing: about 110 MB to download)"
 scripts/fuzz.sh "${TOLLVANE_FUZZ_SECONDS:-20}"

@@ -1389,7 +1389,7 @@ TEST_F(Demonstration, stops_at_the_first_missing_file) {
         EXPECT_EQ(std::count(run.out.begin() + static_cast<std::ptrdiff_t>(c.listed_before.size()),
                              run.out.end(), '\n'),
                   2);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 1); // a script that keeps the listing must see the failure
     }
 }
 

@@ -30,7 +30,7 @@ TEST(ConsMV_Demonstration, on_a_pipe_shows_the_unit_and_waits_for_enter) {
 TEST(ConsMV_Demonstration, end_of_input_at_the_pause_ends_through_the_report) {
     Temp_Dir dir;
     const auto run = Run_Program(MORVEL_DEMO_BINARY, {"ConsMV"}, "", dir.Path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("Please press ENTER to continue...Exception never handled: end_error"),
               std::string::npos)
         << Escaped(run.out);

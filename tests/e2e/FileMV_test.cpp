@@ -80,7 +80,7 @@ TEST_F(FileMV_Demonstration, a_file_name_reply_longer_than_12_characters_is_cut)
 
 TEST_F(FileMV_Demonstration, end_of_input_at_a_question_ends_through_the_report) {
     const auto run = Run_Program(MORVEL_DEMO_BINARY, {"FileMV"}, "\r", dir.Path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("String to search for [Strip]:  Exception never handled: end_error"),
               std::string::npos)
         << Escaped(run.out);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a scratch prefix and uses it as an operator and a programmer would:
-# the file list, the installed gate, the manual pages, and a separate CMake project built once on
-# the installed package and once on the source tree itself.
+# the file list, the installed gate, the manual pages, a separate CMake project built once on
+# the installed package and once on the source tree itself (whose install must hold only its
+# own program), and the uninstall that takes every installed file away again.
 # Usage: install_test.sh SOURCE_DIR BUILD_DIR CXX_COMPILER      (status 77: a tool is missing)
 set -euo pipefail
 source_dir=$1
@@ -13,7 +14,14 @@ for tool in groff man; do
 done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/morvel-install-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# The build's own install manifest is what its uninstall removes: an operator's real install
+# must not be forgotten because this test installed somewhere else.
+manifest=$build_dir/install_manifest.txt
+[ ! -f "$manifest" ] || cp -p "$manifest" "$scratch/manifest.saved"
+restore_manifest() {
+  if [ -f "$scratch/manifest.saved" ]; then cp -p "$scratch/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+}
+trap 'restore_manifest; rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -27,7 +35,8 @@ expected=$scratch/expected
     lib/cmake/Morvel/MorvelConfig.cmake lib/cmake/Morvel/MorvelConfigVersion.cmake \
     lib/cmake/Morvel/MorvelTargets.cmake lib/cmake/Morvel/MorvelTargets-CONFIG.cmake \
     share/man/man1/tollvane.1.gz share/man/man1/morvel-demo.1.gz \
-    share/man/man1/tollvane-record.1.gz share/doc/tollvane/README.md share/doc/tollvane/LICENSE
+    share/man/man1/tollvane-record.1.gz share/doc/tollvane/README.md share/doc/tollvane/LICENSE \
+    share/doc/tollvane/Morvel.Doc
   (cd "$source_dir" && for folder in platform lang console bbsfiles support kit; do
      [ ! -d "$folder" ] || find "$folder" -name '*.hpp'
    done) |
@@ -38,7 +47,7 @@ expected=$scratch/expected
 diff -u "$expected" "$scratch/actual" || fail "installed files differ from the list (- expected, + installed)"
 
 # The installed gate answers /? without touching anything.
-help=$(cd "$scratch" && "$prefix/bin/tollvane" /? | tr -d '\r') || fail "installed tollvane /? did not end with 0"
+help=$(cd "$scratch" && "$prefix/bin/tollvane" '/?' | tr -d '\r') || fail "installed tollvane /? did not end with 0"
 grep -qx 'Tollvane v1.10' <<<"$help" || fail "installed tollvane /?: no banner in: $help"
 grep -qx 'Tollvane \[Cost...\]' <<<"$help" || fail "installed tollvane /?: no usage line in: $help"
 
@@ -69,6 +78,18 @@ consume() {
   grep -qE '^SubscriptionBalance: +1234$' <<<"$output" || fail "consumer ($name): no listed balance in: $output"
   grep -qx 'TRUE' <<<"$output" || fail "consumer ($name): the record did not come back whole: $output"
   [ "$(stat -c %s "$run/UserRec.Bin")" = 733 ] || fail "consumer ($name): the record is not 733 bytes"
+  # A failure that leaves the body ends in the kit's report and a status a script can see.
+  local status=0
+  output=$(cd "$run" && "$build/consumer" conferences | tr -d '\r'; exit "${PIPESTATUS[0]}") || status=$?
+  [ "$status" = 1 ] || fail "consumer ($name): a missing ConfDesc.Dat ended with status $status, not 1"
+  grep -qx 'Exception never handled: name_error' <<<"$output" ||
+    fail "consumer ($name): no top-level report for a missing ConfDesc.Dat: $output"
+  # Its own install holds its own program, and nothing of the gate's.
+  cmake --install "$build" --prefix "$scratch/consumer-prefix-$name" >/dev/null ||
+    fail "consumer ($name) did not install"
+  local installed
+  installed=$(cd "$scratch/consumer-prefix-$name" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+  [ "$installed" = "bin/consumer " ] || fail "consumer ($name) installs more than its program: $installed"
 }
 consume installed -DCMAKE_PREFIX_PATH="$prefix"
 consume subdirectory -DMORVEL_SOURCE="$source_dir"
@@ -81,5 +102,12 @@ if cmake -S "$scratch/too-new" -B "$scratch/too-new/build" -DCMAKE_PREFIX_PATH="
   fail "find_package(Morvel 2.0) was satisfied by version 1.10"
 fi
 
+# The uninstall target takes away every file the install put there, and the folders only we fill.
+cmake --build "$build_dir" --target uninstall >"$scratch/uninstall.log" 2>&1 ||
+  { cat "$scratch/uninstall.log"; fail "the uninstall target failed"; }
+left=$(cd "$prefix" && find . -mindepth 1 \( -type f -o -path ./include/morvel -o -path ./share/doc/tollvane \
+       -o -path ./lib/cmake/Morvel \) | sed 's|^\./||' | sort | tr '\n' ' ')
+[ -z "$left" ] || fail "after uninstall, still under the prefix: $left"
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "install, gate, manual pages and both consumer builds: all good"
+echo "install, gate, manual pages, both consumer builds and the uninstall: all good"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Checks a built Debian package as an operator meets it: its contents, lintian, and the gate
-# unpacked into a scratch root, and, as root, installed onto this machine and removed again.
+# Checks a built Debian package as an operator meets it: its contents, lintian, the gate
+# unpacked, and the package installed with dpkg into a scratch root of its own and removed
+# again. Only when asked (TOLLVANE_SYSTEM_INSTALL=1, as root) is it also installed onto this
+# machine itself and removed.
 # Usage: package_test.sh PACKAGE.deb
 set -euo pipefail
 package=$1
@@ -31,7 +33,7 @@ fi
 
 run_help() { # ROOT: the gate installed there answers /?
   local output
-  output=$(cd "$scratch" && "$1/usr/bin/tollvane" /? | tr -d '\r') || fail "tollvane /? from the package did not end with 0"
+  output=$(cd "$scratch" && "$1/usr/bin/tollvane" '/?' | tr -d '\r') || fail "tollvane /? from the package did not end with 0"
   grep -qx 'Tollvane v1.10' <<<"$output" || fail "tollvane /? from the package shows no banner: $output"
 }
 dpkg-deb -x "$package" "$scratch/root"
@@ -40,11 +42,34 @@ run_help "$scratch/root"
 if readelf -l "$scratch/root/usr/bin/tollvane" | grep -q 'Requesting program interpreter'; then
   fail "the packaged gate is linked dynamically"
 fi
-if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W tollvane >/dev/null 2>&1; then
-  dpkg -i "$package" >/dev/null || fail "dpkg -i failed"
-  run_help ""
-  dpkg -r tollvane >/dev/null || fail "dpkg -r failed"
-  [ ! -e /usr/bin/tollvane ] || fail "/usr/bin/tollvane is still there after dpkg -r"
+# dpkg itself, into a root that holds nothing but an empty package database: the package's
+# own files land and go, whatever this machine has installed. Its dependency (libc) is not in
+# that root, so it is let through.
+root=$scratch/dpkg-root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+dpkg_root=(dpkg --root="$root" --log=/dev/null --force-depends)
+[ "$(id -u)" -eq 0 ] || dpkg_root+=(--force-not-root --force-bad-path)
+if "${dpkg_root[@]}" -i "$package" >"$scratch/dpkg.log" 2>&1; then
+  run_help "$root"
+  [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f '${Status}' tollvane)" = "install ok installed" ] ||
+    fail "dpkg --root does not list tollvane as installed"
+  "${dpkg_root[@]}" -r tollvane >>"$scratch/dpkg.log" 2>&1 || fail "dpkg --root -r failed: $(cat "$scratch/dpkg.log")"
+  left=$(cd "$root" && find . -path ./var -prune -o -type f -print | tr '\n' ' ')
+  [ -z "$left" ] || fail "files left after dpkg -r in the scratch root: $left"
+else
+  fail "dpkg --root -i failed: $(cat "$scratch/dpkg.log")"
+fi
+
+if [ "${TOLLVANE_SYSTEM_INSTALL:-0}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
+  if dpkg-query -W tollvane >/dev/null 2>&1; then
+    echo "tollvane is installed on this machine already: the install onto it is not tried"
+  else
+    dpkg -i "$package" >/dev/null || fail "dpkg -i failed"
+    run_help ""
+    dpkg -r tollvane >/dev/null || fail "dpkg -r failed"
+    [ ! -e /usr/bin/tollvane ] || fail "/usr/bin/tollvane is still there after dpkg -r"
+  fi
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }

@@ -1,7 +1,11 @@
 #include "lang/Failures.hpp"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
+#include "bbsfiles/WC_Type.hpp"
+#include "kit/Morvel.hpp"
 #include "lang/Integers.hpp"
 #include "lang/Report.hpp"
 #include "lang/Text_IO.hpp"
@@ -25,6 +29,53 @@ TEST(Failure_Report, second_line_joins_message_and_place) {
         const auto out = test_support::With_Console("", [&] { lang::Report_Unhandled(failure); });
         EXPECT_EQ(out, "Exception never handled: numeric_error\r\n" + c.line + "\r\n");
     }
+}
+
+TEST(Failure_What, gives_kind_message_and_place_on_one_line) {
+    struct Case {
+        std::string message, place, what;
+    };
+    const Case cases[] = {
+        {"ConfDesc.Dat", "in WC_Type, line 412", "name_error: ConfDesc.Dat in WC_Type, line 412"},
+        {"ConfDesc.Dat", "", "name_error: ConfDesc.Dat"},
+        {"", "in WC_Type, line 9", "name_error: in WC_Type, line 9"},
+        {"", "", "name_error"},
+    };
+    for (const auto& c : cases) {
+        const lang::Name_Error failure(c.message, c.place);
+        const std::exception& caught = failure; // as a program that knows only std::exception
+        EXPECT_STREQ(caught.what(), c.what.c_str());
+        EXPECT_EQ(failure.Kind(), "name_error");
+        EXPECT_EQ(failure.Message(), c.message);
+        EXPECT_EQ(failure.Place(), c.place);
+        // A copy, as a rethrow makes, points at its own text.
+        const lang::Name_Error copy = failure;
+        EXPECT_STREQ(copy.what(), c.what.c_str());
+    }
+}
+
+// A real failure of the kit, caught as std::exception, says what the top-level report says.
+TEST(Failure_What, matches_the_report_of_a_missing_conference_file) {
+    test_support::Temp_Dir dir;
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    Morvel::Start_Units();
+    std::string what, report;
+    try {
+        test_support::With_Console("", [] { WC_Type::List_Conferences(); });
+        ADD_FAILURE() << "no failure for a missing ConfDesc.Dat";
+    } catch (const std::exception& caught) {
+        what = caught.what();
+        const auto& failure = dynamic_cast<const lang::Failure&>(caught);
+        report = test_support::With_Console("", [&] { lang::Report_Unhandled(failure); });
+    }
+    std::filesystem::current_path(here);
+    const auto first_end = report.find("\r\n");
+    ASSERT_NE(first_end, std::string::npos) << report;
+    const auto second = report.substr(first_end + 2, report.size() - first_end - 2 - 3); // ".\r\n"
+    EXPECT_EQ(report, "Exception never handled: name_error\r\n" + second + ".\r\n");
+    EXPECT_NE(second.find("in WC_Type, line "), std::string::npos) << second;
+    EXPECT_EQ(what, "name_error: " + second);
 }
 
 TEST(Failure_Report, follows_what_was_written_before) {

@@ -1,15 +1,19 @@
 // Writes a caller's record in the current directory, reads it back, lists it and says on the
-// direct console whether the balance survived the trip.
-#include "bbsfiles/WC_Type.hpp"
-#include "console/ConsMVD.hpp"
-#include "kit/Morvel.hpp"
-#include "lang/Report.hpp"
-#include "platform/Host.hpp"
+// direct console whether the balance survived the trip. "consumer conferences" lists the
+// ConfDesc.Dat of the current directory instead.
+#include <string>
+#include <vector>
 
-int main() {
-    platform::Initialize();
-    return lang::Run_Main([] {
-        Morvel::Start_Units();
+#include "bbsfiles/WC_Type.hpp" // WC_User_Record, Write_User_Record, List_Conferences, ...
+#include "console/ConsMVD.hpp"  // Put_Line
+#include "kit/Morvel.hpp"       // Morvel::Run
+
+int main(int argc, char** argv) {
+    return Morvel::Run(argc, argv, [](const std::vector<std::string>& words) {
+        if (!words.empty() && words[0] == "conferences") {
+            WC_Type::List_Conferences();
+            return 0;
+        }
         constexpr auto balance = WC_Type::WC_Long_Integer{1234};
         WC_Type::WC_User_Record record;
         record.SubscriptionBalance = balance;

@@ -1,0 +1,31 @@
+// A kit program run through Morvel::Run; its first word says how its body ends:
+//   status N   returns N            words      writes its words, one a line
+//   fail       a kit failure        foreign    an exception from outside the kit
+//   ask        a yes/no question on the direct console, then a kit failure
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/ConsMVD.hpp"
+#include "kit/Morvel.hpp"
+#include "lang/Failures.hpp"
+#include "lang/Text_IO.hpp"
+
+int main(int argc, char** argv) {
+    return Morvel::Run(argc, argv, [](const std::vector<std::string>& words) {
+        const std::string how = words.empty() ? "" : words[0];
+        if (how == "status" && words.size() == 2) return std::stoi(words[1]);
+        if (how == "words") {
+            for (const auto& word : words)
+                lang::Standard_Output().Put_Line(word);
+            return 0;
+        }
+        if (how == "fail") throw lang::Name_Error("ConfDesc.Dat", lang::Place_In("Kit_Run"));
+        if (how == "foreign") throw std::runtime_error("outside the kit");
+        if (how == "ask") {
+            ConsMVD::Ask_Yes_No("Go on? ", false);
+            throw lang::Use_Error("UserRec.Bin", lang::Place_In("Kit_Run"));
+        }
+        return 99;
+    });
+}
