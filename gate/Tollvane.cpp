@@ -304,6 +304,7 @@ namespace {
 // The caller's line before the report when the idle limit ended the wait.
 void Tell_Idle(int seconds) {
     try {
+        TextMVD::New_Line(); // the question's line stays as the caller left it
         TextMVD::Put_Line("No key for " + std::to_string(seconds) +
                           (seconds == 1 ? " second." : " seconds."));
     } catch (const lang::Failure&) { // the connection has gone too: the report says the rest
