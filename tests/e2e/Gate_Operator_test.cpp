@@ -323,6 +323,66 @@ TEST(Log, a_log_that_cannot_be_written_changes_nothing_for_the_caller) {
     EXPECT_EQ(logs.Names(), std::vector<std::string>{"read-only"});
 }
 
+// What goes to the system log, caught by a /dev/log of the test's own.
+struct Logged_Run {
+    Run_Result run;
+    std::string system_log;
+    bool available = true;
+};
+
+Logged_Run Run_With_System_Log(const Temp_Dir& dir, const std::vector<std::string>& settings,
+                               const std::vector<std::string>& words, const std::string& input) {
+    Temp_Dir caught;
+    std::vector<std::string> args = {caught.File("messages"), "/usr/bin/env"};
+    const auto command = Gate_Command(settings, words);
+    args.insert(args.end(), command.begin(), command.end());
+    Logged_Run logged;
+    logged.run = Run_Program(SYSLOG_CATCHER_BINARY, args, input, dir.Path());
+    logged.system_log = caught.Read("messages");
+    logged.available = logged.system_log != "unavailable\n";
+    return logged;
+}
+
+TEST(System_Log, trouble_with_the_log_and_invalid_settings_go_there_and_nowhere_else) {
+    Temp_Dir dir, logs;
+    dir.Write("UserRec.Bin", Record(500));
+    const auto plain = Run_Gate(dir, {}, {"25"}, "y\r");
+    dir.Write("UserRec.Bin", Record(500));
+    const std::string bad_log = logs.File("none/charges.log");
+    const auto logged = Run_With_System_Log(
+        dir,
+        {"TOLLVANE_LOG=" + bad_log, "TOLLVANE_ERROR_STATUS=abc", "TOLLVANE_IDLE=\x1b[2J"},
+        {"25"}, "y\r");
+    if (!logged.available) GTEST_SKIP() << "no private /dev/log can be made here";
+    EXPECT_EQ(logged.run.status, 0);
+    EXPECT_EQ(Escaped(logged.run.out), Escaped(plain.out));
+    EXPECT_EQ(logged.run.err, "");
+    EXPECT_EQ(dir.Read("UserRec.Bin"), Record(475));
+    const std::string& messages = logged.system_log;
+    EXPECT_NE(messages.find(" tollvane["), std::string::npos) << messages;
+    EXPECT_NE(messages.find("TOLLVANE_ERROR_STATUS=abc ignored"), std::string::npos) << messages;
+    EXPECT_NE(messages.find(R"(TOLLVANE_IDLE=\x1b[2J ignored)"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find('\x1b'), std::string::npos) << "escaped there too";
+    EXPECT_NE(messages.find("cannot open " + bad_log + ": No such file or directory"),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find(" caller=ALICE cost=25 before=500 after=475 outcome=paid"),
+              std::string::npos)
+        << "the line that could not be written: " << messages;
+}
+
+TEST(System_Log, nothing_goes_there_when_all_is_well) {
+    Temp_Dir dir, logs;
+    dir.Write("UserRec.Bin", Record(500));
+    const auto logged = Run_With_System_Log(
+        dir, {"TOLLVANE_LOG=" + logs.File("log"), "TOLLVANE_ERROR_STATUS=3", "TOLLVANE_IDLE=30"},
+        {"25"}, "y\r");
+    if (!logged.available) GTEST_SKIP() << "no private /dev/log can be made here";
+    EXPECT_EQ(logged.run.status, 0);
+    EXPECT_EQ(logged.system_log, "");
+    EXPECT_EQ(Lines_Of(logs.Read("log")).size(), 1u);
+}
+
 // --- The status for errors -------------------------------------------------------------------
 
 struct Status_Case {
