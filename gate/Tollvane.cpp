@@ -65,7 +65,8 @@ void Put_Amount(double dollars) {
 std::string Stored_Text(const WC_Type::WC_String& field) {
     const auto elements = field.Elements();
     if (elements.empty()) return {};
-    const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(elements[0]), elements.size() - 1);
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<std::uint8_t>(elements[0]), elements.size() - 1);
     std::string text;
     for (std::size_t i = 1; i <= length; ++i)
         text.push_back(static_cast<char>(static_cast<std::uint8_t>(elements[i])));
@@ -313,8 +314,7 @@ void Tell_Idle(int seconds) {
 
 void Note_Failure(Run_Facts& facts, std::string_view kind, bool input_ended) {
     if (input_ended && facts.at_the_caller) {
-        facts.outcome =
-            platform::Standard_Keyboard().Idle_Ended() ? Outcome::Idle : Outcome::Gone;
+        facts.outcome = platform::Standard_Keyboard().Idle_Ended() ? Outcome::Idle : Outcome::Gone;
         if (facts.outcome == Outcome::Idle) Tell_Idle(platform::Idle_Limit());
     } else {
         facts.outcome = Outcome::Error;
@@ -327,28 +327,27 @@ void Write_Log(const Settings& settings, const Run_Facts& facts) {
     const std::string line = Log_Line(facts, platform::Local_Time_Stamp(), platform::Process_Id(),
                                       platform::Working_Directory());
     if (const std::string trouble = platform::Append_Line(settings.log, line); !trouble.empty())
-        platform::Warn_System_Log("charge log: " + trouble + "; the line was: " +
-                                  line.substr(0, line.size() - 1));
+        platform::Warn_System_Log("charge log: " + trouble +
+                                  "; the line was: " + line.substr(0, line.size() - 1));
 }
 
 } // namespace
 
 int Run(int argc, const char* const* argv) {
-    const Settings settings =
-        Settings_From(platform::Environment_Value("TOLLVANE_LOG"),
-                      platform::Environment_Value("TOLLVANE_ERROR_STATUS"),
-                      platform::Environment_Value("TOLLVANE_IDLE"));
+    const Settings settings = Settings_From(platform::Environment_Value("TOLLVANE_LOG"),
+                                            platform::Environment_Value("TOLLVANE_ERROR_STATUS"),
+                                            platform::Environment_Value("TOLLVANE_IDLE"));
     for (const auto& warning : settings.warnings)
         platform::Warn_System_Log(warning);
     const std::vector<std::string> words = platform::Command_Words(argc, argv);
     Run_Facts facts;
 
     // For someone at a shell, not a caller: no terminal mode, no units, only the text.
-    if (!words.empty() && (words.front() == "--help" || words.front() == "-h" ||
-                           words.front() == "--version")) {
+    if (!words.empty() &&
+        (words.front() == "--help" || words.front() == "-h" || words.front() == "--version")) {
         facts.outcome = words.front() == "--version" ? Outcome::Version : Outcome::Help;
-        const std::string text =
-            facts.outcome == Outcome::Version ? std::string(Banner) + "\n" : std::string(Shell_Help);
+        const std::string text = facts.outcome == Outcome::Version ? std::string(Banner) + "\n"
+                                                                   : std::string(Shell_Help);
         const bool shown = platform::Write_Output(text) == platform::Fault::None;
         Write_Log(settings, facts);
         return shown ? Status_Normal : settings.error_status.value_or(Status_Normal);

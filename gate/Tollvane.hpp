@@ -45,7 +45,7 @@ struct Run_Facts {
     std::optional<std::string> caller; // the record's name field, as stored
     std::optional<std::int32_t> cost;  // today's cost in cents
     std::optional<std::int32_t> before, after;
-    std::string error_kind; // for Outcome::Error
+    std::string error_kind;     // for Outcome::Error
     bool at_the_caller = false; // waiting at the question or the pause
     bool writing = false;       // the record's write has begun
 };

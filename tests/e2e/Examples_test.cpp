@@ -40,8 +40,12 @@ std::string Record_Of(const std::string& name, std::int64_t balance) {
 // those given.
 Run_Result Shell(const std::vector<std::string>& settings, const std::vector<std::string>& command,
                  const std::string& input, const std::string& cwd) {
-    std::vector<std::string> args = {"-u", "TOLLVANE_LOG", "-u", "TOLLVANE_ERROR_STATUS",
-                                     "-u", "TOLLVANE_IDLE",
+    std::vector<std::string> args = {"-u",
+                                     "TOLLVANE_LOG",
+                                     "-u",
+                                     "TOLLVANE_ERROR_STATUS",
+                                     "-u",
+                                     "TOLLVANE_IDLE",
                                      "PATH=" + fs::path(TOLLVANE_BINARY).parent_path().string() +
                                          ":/usr/bin:/bin"};
     args.insert(args.end(), settings.begin(), settings.end());
@@ -111,8 +115,9 @@ TEST(Setgid_Script, the_gate_and_the_nodes_get_the_group_and_the_gate_still_char
     }
     const group* own = ::getgrgid(::getegid());
     ASSERT_NE(own, nullptr);
-    const auto run = Shell({}, {"sh", Example("setgid-install.sh"), own->gr_name, gate,
-                                root.File("node1"), root.File("node2")},
+    const auto run = Shell({},
+                           {"sh", Example("setgid-install.sh"), own->gr_name, gate,
+                            root.File("node1"), root.File("node2")},
                            "", root.Path());
     ASSERT_EQ(run.status, 0) << run.err;
     auto mode_of = [](const std::string& path) {
@@ -127,7 +132,8 @@ TEST(Setgid_Script, the_gate_and_the_nodes_get_the_group_and_the_gate_still_char
     }
     const auto paid = Run_Program(gate, {"25"}, "y\r", root.File("node1"));
     EXPECT_EQ(paid.status, 0);
-    EXPECT_EQ(test_support::Read_File(root.File("node1") + "/UserRec.Bin"), Record_Of("ALICE", 475));
+    EXPECT_EQ(test_support::Read_File(root.File("node1") + "/UserRec.Bin"),
+              Record_Of("ALICE", 475));
 }
 
 // A log made by real runs of the gate on three nodes, and a line of another day.
@@ -164,17 +170,16 @@ class Log_Scripts : public ::testing::Test {
 };
 
 TEST_F(Log_Scripts, takings_sums_the_days_payments_per_caller) {
-    const auto run = Shell({}, {"sh", Example("takings.sh"), logs.File("charges.log"), today}, "",
-                           logs.Path());
+    const auto run =
+        Shell({}, {"sh", Example("takings.sh"), logs.File("charges.log"), today}, "", logs.Path());
     EXPECT_EQ(run.status, 0) << run.err;
     const auto lines = Lines_Of(run.out);
-    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()),
-              (std::set<std::string>{"\"Ada Lovelace\" -0.50", "ALICE 0.10",
-                                     "\"x cost=99999\" 0.05"}))
+    EXPECT_EQ(
+        std::set<std::string>(lines.begin(), lines.end()),
+        (std::set<std::string>{"\"Ada Lovelace\" -0.50", "ALICE 0.10", "\"x cost=99999\" 0.05"}))
         << run.out;
-    const auto other_day = Shell({}, {"sh", Example("takings.sh"), logs.File("charges.log"),
-                                      "2000-01-01"},
-                                 "", logs.Path());
+    const auto other_day = Shell(
+        {}, {"sh", Example("takings.sh"), logs.File("charges.log"), "2000-01-01"}, "", logs.Path());
     EXPECT_EQ(other_day.out, "\"Ada Lovelace\" 0.25\n");
     // Without a day: today's, by the same clock the gate used (a run at midnight may differ).
     const auto no_day =
@@ -185,9 +190,9 @@ TEST_F(Log_Scripts, takings_sums_the_days_payments_per_caller) {
 }
 
 TEST_F(Log_Scripts, caller_history_shows_every_run_of_one_caller) {
-    const auto run = Shell({}, {"sh", Example("caller-history.sh"), logs.File("charges.log"),
-                                "\"Ada Lovelace\""},
-                           "", logs.Path());
+    const auto run = Shell(
+        {}, {"sh", Example("caller-history.sh"), logs.File("charges.log"), "\"Ada Lovelace\""}, "",
+        logs.Path());
     EXPECT_EQ(run.status, 0) << run.err;
     const auto lines = Lines_Of(run.out);
     ASSERT_EQ(lines.size(), 4u) << run.out;
@@ -195,9 +200,9 @@ TEST_F(Log_Scripts, caller_history_shows_every_run_of_one_caller) {
     EXPECT_NE(lines[1].find(" before=475 after=450 outcome=paid"), std::string::npos);
     EXPECT_NE(lines[2].find(" before=450 after=550 outcome=paid"), std::string::npos);
     EXPECT_EQ(lines[3].rfind("2000-01-01", 0), 0u);
-    const auto alice = Shell({}, {"sh", Example("caller-history.sh"), logs.File("charges.log"),
-                                  "ALICE"},
-                             "", logs.Path());
+    const auto alice =
+        Shell({}, {"sh", Example("caller-history.sh"), logs.File("charges.log"), "ALICE"}, "",
+              logs.Path());
     ASSERT_EQ(Lines_Of(alice.out).size(), 2u) << alice.out;
     EXPECT_NE(Lines_Of(alice.out)[1].find(" outcome=declined"), std::string::npos);
 }
@@ -213,7 +218,8 @@ TEST(Operators_Guide, shows_every_example_script_as_it_is) {
         EXPECT_NE(guide.find("```sh\n" + script + "```\n"), std::string::npos);
         EXPECT_NE(guide.find("examples/" + entry.path().filename().string()), std::string::npos);
     }
-    for (const char* run_above : {"door.sh", "setgid-install.sh", "takings.sh", "caller-history.sh"})
+    for (const char* run_above :
+         {"door.sh", "setgid-install.sh", "takings.sh", "caller-history.sh"})
         EXPECT_TRUE(scripts.count(run_above)) << run_above;
 }
 

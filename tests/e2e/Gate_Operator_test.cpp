@@ -75,8 +75,7 @@ std::vector<std::string> Lines_Of(const std::string& text) {
         return ::testing::AssertionFailure() << "no time stamp and pid: " << Escaped(line);
     const std::string rest = line.substr(static_cast<std::size_t>(found.length(0)));
     if (rest != fields)
-        return ::testing::AssertionFailure()
-               << Escaped(rest) << "\n  expected " << Escaped(fields);
+        return ::testing::AssertionFailure() << Escaped(rest) << "\n  expected " << Escaped(fields);
     return ::testing::AssertionSuccess();
 }
 
@@ -99,19 +98,34 @@ void PrintTo(const Plain_Case& c, std::ostream* os) {
 
 const Plain_Case Plain_Cases[] = {
     {"pay", true, false, {"25"}, "y\r", Amounts("5.00", "0.25") + Question + "y\r\n\r", 0, 475},
-    {"decline", true, false, {"25"}, "n\r", Amounts("5.00", "0.25") + Question + "n\r\n\r", 2,
-     500},
-    {"short_balance", true, false, {"600"}, "\r",
+    {"decline", true, false, {"25"}, "n\r", Amounts("5.00", "0.25") + Question + "n\r\n\r", 2, 500},
+    {"short_balance",
+     true,
+     false,
+     {"600"},
+     "\r",
      Amounts("5.00", "6.00") + "You will not be able to enter this door.\n\r\n\r" + Pause +
          "\r\n\r",
-     1, 500},
-    {"missing_record", false, false, {"25"}, "y\r",
+     1,
+     500},
+    {"missing_record",
+     false,
+     false,
+     {"25"},
+     "y\r",
      "\n\rError:  UserRec.Bin may not be in the working directory.\n\r"
      "Delaying 5 seconds before continuing...\n\r",
-     0, 0},
+     0,
+     0},
     // The report's second line says what is wrong in words of its own; only its head is fixed.
-    {"damaged_record", false, true, {"25"}, "y\r", "\n\rException never handled: end_error\r\n",
-     0, 0},
+    {"damaged_record",
+     false,
+     true,
+     {"25"},
+     "y\r",
+     "\n\rException never handled: end_error\r\n",
+     0,
+     0},
 };
 
 class Unset_Settings : public ::testing::TestWithParam<Plain_Case> {};
@@ -127,9 +141,9 @@ TEST_P(Unset_Settings, output_status_and_record_are_todays) {
         const std::string before = c.short_record ? Record(500).substr(0, 732) : Record(500);
         if (c.record || c.short_record) dir.Write("UserRec.Bin", before);
         const std::vector<std::string> settings =
-            with_log ? std::vector<std::string>{"TOLLVANE_LOG=" + logs.File("log"),
-                                                "TOLLVANE_IDLE=60"}
-                     : std::vector<std::string>{};
+            with_log
+                ? std::vector<std::string>{"TOLLVANE_LOG=" + logs.File("log"), "TOLLVANE_IDLE=60"}
+                : std::vector<std::string>{};
         const auto run = Run_Gate(dir, settings, c.words, c.input);
         if (c.short_record) {
             EXPECT_EQ(Escaped(run.out.substr(0, Banner.size() + c.screen.size())),
@@ -150,8 +164,8 @@ TEST_P(Unset_Settings, output_status_and_record_are_todays) {
         } else {
             EXPECT_TRUE(dir.Names().empty());
         }
-        EXPECT_EQ(logs.Names(), with_log ? std::vector<std::string>{"log"}
-                                         : std::vector<std::string>{});
+        EXPECT_EQ(logs.Names(),
+                  with_log ? std::vector<std::string>{"log"} : std::vector<std::string>{});
     }
 }
 
@@ -174,31 +188,79 @@ void PrintTo(const Log_Case& c, std::ostream* os) {
 }
 
 const Log_Case Log_Cases[] = {
-    {"paid", 1, 500, {"25"}, "y\r",
+    {"paid",
+     1,
+     500,
+     {"25"},
+     "y\r",
      "node=NODE caller=ALICE cost=25 before=500 after=475 outcome=paid"},
-    {"paid_default_cost", 1, 500, {}, "y\r",
+    {"paid_default_cost",
+     1,
+     500,
+     {},
+     "y\r",
      "node=NODE caller=ALICE cost=1 before=500 after=499 outcome=paid"},
-    {"declined", 1, 500, {"25"}, "n\r",
+    {"declined",
+     1,
+     500,
+     {"25"},
+     "n\r",
      "node=NODE caller=ALICE cost=25 before=500 after=500 outcome=declined"},
-    {"short_balance", 1, 10, {"25"}, "\r",
+    {"short_balance",
+     1,
+     10,
+     {"25"},
+     "\r",
      "node=NODE caller=ALICE cost=25 before=10 after=10 outcome=short"},
-    {"record_missing", 0, 0, {"25"}, "y\r",
+    {"record_missing",
+     0,
+     0,
+     {"25"},
+     "y\r",
      "node=NODE caller=- cost=25 before=- after=- outcome=missing"},
     {"help", 1, 500, {"/?"}, "", "node=NODE caller=- cost=- before=- after=- outcome=help"},
-    {"shell_help", 1, 500, {"--help"}, "",
+    {"shell_help",
+     1,
+     500,
+     {"--help"},
+     "",
      "node=NODE caller=- cost=- before=- after=- outcome=help"},
-    {"version", 1, 500, {"--version"}, "",
+    {"version",
+     1,
+     500,
+     {"--version"},
+     "",
      "node=NODE caller=- cost=- before=- after=- outcome=version"},
-    {"damaged_record", 2, 500, {"25"}, "y\r",
+    {"damaged_record",
+     2,
+     500,
+     {"25"},
+     "y\r",
      "node=NODE caller=- cost=25 before=- after=- outcome=error error=end_error"},
-    {"overflow", 1, 2147483647, {"-1"}, "y\r",
+    {"overflow",
+     1,
+     2147483647,
+     {"-1"},
+     "y\r",
      "node=NODE caller=ALICE cost=-1 before=2147483647 after=2147483647 outcome=error "
      "error=numeric_error"},
-    {"gone_at_the_question", 1, 500, {"25"}, "",
+    {"gone_at_the_question",
+     1,
+     500,
+     {"25"},
+     "",
      "node=NODE caller=ALICE cost=25 before=500 after=500 outcome=gone"},
-    {"gone_at_the_pause", 1, 10, {"25"}, "",
+    {"gone_at_the_pause",
+     1,
+     10,
+     {"25"},
+     "",
      "node=NODE caller=ALICE cost=25 before=10 after=10 outcome=gone"},
-    {"invalid_cost_word", 1, 500, {"1.50"}, "y\r",
+    {"invalid_cost_word",
+     1,
+     500,
+     {"1.50"},
+     "y\r",
      "node=NODE caller=ALICE cost=0 before=500 after=500 outcome=paid"},
 };
 
@@ -350,8 +412,7 @@ TEST(System_Log, trouble_with_the_log_and_invalid_settings_go_there_and_nowhere_
     dir.Write("UserRec.Bin", Record(500));
     const std::string bad_log = logs.File("none/charges.log");
     const auto logged = Run_With_System_Log(
-        dir,
-        {"TOLLVANE_LOG=" + bad_log, "TOLLVANE_ERROR_STATUS=abc", "TOLLVANE_IDLE=\x1b[2J"},
+        dir, {"TOLLVANE_LOG=" + bad_log, "TOLLVANE_ERROR_STATUS=abc", "TOLLVANE_IDLE=\x1b[2J"},
         {"25"}, "y\r");
     if (!logged.available) GTEST_SKIP() << "no private /dev/log can be made here";
     EXPECT_EQ(logged.run.status, 0);
@@ -453,8 +514,7 @@ enum class Line { Pipe, Socket, Terminal };
 class Live_Gate {
   public:
     Live_Gate(Line line, const Temp_Dir& dir, const std::vector<std::string>& settings,
-              const std::vector<std::string>& words)
-    {
+              const std::vector<std::string>& words) {
         const auto args = Gate_Command(settings, words);
         if (line == Line::Terminal) {
             pty_ = std::make_unique<Pty_Session>("/usr/bin/env", args, dir.Path());
@@ -572,9 +632,9 @@ class Idle_Limit : public ::testing::TestWithParam<Line> {
 TEST_P(Idle_Limit, silent_for_the_limit_at_the_question_ends_as_a_hang_up_does) {
     dir.Write("UserRec.Bin", Record(500));
     const auto start = Clock::now();
-    Live_Gate gate(GetParam(), dir,
-                   {"TOLLVANE_IDLE=1", "TOLLVANE_ERROR_STATUS=3", "TOLLVANE_LOG=" + logs.File("log")},
-                   {"25"});
+    Live_Gate gate(
+        GetParam(), dir,
+        {"TOLLVANE_IDLE=1", "TOLLVANE_ERROR_STATUS=3", "TOLLVANE_LOG=" + logs.File("log")}, {"25"});
     ASSERT_TRUE(gate.Expect(Question)) << Escaped(gate.Screen());
     EXPECT_EQ(gate.Wait(), 3) << Escaped(gate.Screen());
     EXPECT_GE(std::chrono::duration<double>(Clock::now() - start).count(), 1.0);
@@ -589,9 +649,9 @@ TEST_P(Idle_Limit, silent_for_the_limit_at_the_question_ends_as_a_hang_up_does) 
 
 TEST_P(Idle_Limit, the_limit_holds_at_the_pause_too) {
     dir.Write("UserRec.Bin", Record(10));
-    Live_Gate gate(GetParam(), dir,
-                   {"TOLLVANE_IDLE=1", "TOLLVANE_ERROR_STATUS=3", "TOLLVANE_LOG=" + logs.File("log")},
-                   {"25"});
+    Live_Gate gate(
+        GetParam(), dir,
+        {"TOLLVANE_IDLE=1", "TOLLVANE_ERROR_STATUS=3", "TOLLVANE_LOG=" + logs.File("log")}, {"25"});
     ASSERT_TRUE(gate.Expect(Pause)) << Escaped(gate.Screen());
     EXPECT_EQ(gate.Wait(), 3) << Escaped(gate.Screen());
     const std::string end = Pause + "\n\rNo key for 1 second.\n\r" + Input_Report;

@@ -209,11 +209,11 @@ TEST(Settings, values_are_taken_only_when_whole_and_in_range) {
         std::optional<int> status; // as TOLLVANE_ERROR_STATUS
         std::optional<int> idle;   // as TOLLVANE_IDLE
     } cases[] = {
-        {"1", 1, 1},         {"255", 255, 255},  {"007", 7, 7},
-        {"0", {}, 0},        {"256", {}, 256},   {"86400", {}, 86400},
-        {"86401", {}, {}},   {"-1", {}, {}},     {"+3", {}, {}},
-        {" 3", {}, {}},      {"3 ", {}, {}},     {"3x", {}, {}},
-        {"", {}, {}},        {"1.5", {}, {}},    {"9999999999999", {}, {}},
+        {"1", 1, 1},       {"255", 255, 255}, {"007", 7, 7},
+        {"0", {}, 0},      {"256", {}, 256},  {"86400", {}, 86400},
+        {"86401", {}, {}}, {"-1", {}, {}},    {"+3", {}, {}},
+        {" 3", {}, {}},    {"3 ", {}, {}},    {"3x", {}, {}},
+        {"", {}, {}},      {"1.5", {}, {}},   {"9999999999999", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("'" + c.text + "'");
@@ -238,9 +238,9 @@ TEST(Settings, the_status_changes_only_for_the_ends_that_are_not_an_answer) {
         Outcome outcome;
         int unset, three;
     } cases[] = {
-        {Outcome::Paid, 0, 0},    {Outcome::Help, 0, 0},    {Outcome::Version, 0, 0},
-        {Outcome::Short, 1, 1},   {Outcome::Declined, 2, 2}, {Outcome::Missing, 0, 3},
-        {Outcome::Error, 0, 3},   {Outcome::Gone, 0, 3},    {Outcome::Idle, 0, 3},
+        {Outcome::Paid, 0, 0},  {Outcome::Help, 0, 0},     {Outcome::Version, 0, 0},
+        {Outcome::Short, 1, 1}, {Outcome::Declined, 2, 2}, {Outcome::Missing, 0, 3},
+        {Outcome::Error, 0, 3}, {Outcome::Gone, 0, 3},     {Outcome::Idle, 0, 3},
     };
     for (const auto& c : cases) {
         Tollvane::Run_Facts facts;

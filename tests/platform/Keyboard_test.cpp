@@ -519,9 +519,18 @@ TEST(Keyboard_Idle, a_silent_input_ends_after_the_limit_for_every_kind_of_read) 
         const char* name;
         Read read;
     } reads[] = {
-        {"line", [](Keyboard& k) { std::string typed; return k.Read_Line(typed, 80); }},
-        {"key", [](Keyboard& k) { char key = 0; return k.Read_Key(key); }},
-        {"text", [](Keyboard& k) {
+        {"line",
+         [](Keyboard& k) {
+             std::string typed;
+             return k.Read_Line(typed, 80);
+         }},
+        {"key",
+         [](Keyboard& k) {
+             char key = 0;
+             return k.Read_Key(key);
+         }},
+        {"text",
+         [](Keyboard& k) {
              std::string text;
              bool ended = false;
              return k.Read_Text(text, 80, ended);
