@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <poll.h>
 #include <regex>
 #include <string>
@@ -300,6 +301,35 @@ TEST(Log, the_log_is_appended_to_and_made_with_mode_0640) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(" before=500 after=475 outcome=paid"), std::string::npos);
     EXPECT_NE(lines[1].find(" before=475 after=475 outcome=declined"), std::string::npos);
+}
+
+// The time stamp is local, with the zone's offset in the extended form.
+TEST(Log, the_time_is_local_with_its_offset) {
+    const struct {
+        const char* zone;
+        const char* offset;
+    } zones[] = {{"UTC0", "+00:00"}, {"XYZ-5:30", "+05:30"}, {"ABC+3", "-03:00"}};
+    for (const auto& zone : zones) {
+        SCOPED_TRACE(zone.zone);
+        Temp_Dir dir, logs;
+        dir.Write("UserRec.Bin", Record(500));
+        const std::time_t before = std::time(nullptr);
+        Run_Gate(dir, {std::string("TZ=") + zone.zone, "TOLLVANE_LOG=" + logs.File("log")}, {"25"},
+                 "n\r");
+        const std::time_t after = std::time(nullptr);
+        const std::string line = logs.Read("log");
+        ASSERT_GE(line.size(), 25u);
+        EXPECT_EQ(line.substr(19, 6), zone.offset) << line;
+        // The stamp read back with its offset is a time of the run.
+        std::tm stamp{};
+        ASSERT_NE(::strptime(line.substr(0, 19).c_str(), "%Y-%m-%dT%H:%M:%S", &stamp), nullptr);
+        const int sign = zone.offset[0] == '-' ? -1 : 1;
+        const int offset = sign * ((zone.offset[1] - '0') * 36000 + (zone.offset[2] - '0') * 3600 +
+                                   (zone.offset[4] - '0') * 600 + (zone.offset[5] - '0') * 60);
+        const std::time_t at = ::timegm(&stamp) - offset;
+        EXPECT_GE(at, before);
+        EXPECT_LE(at, after);
+    }
 }
 
 TEST(Log, a_name_cannot_forge_a_line_or_a_terminal_sequence) {
