@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/Signals_Held.hpp"
@@ -21,13 +23,20 @@ constexpr unsigned char IAC = 255, SB = 250, SE = 240, WILL = 251;
 // handler that sees guard_active also sees the settings.
 volatile sig_atomic_t guard_active = 0;
 int guard_fd = -1;
-termios guard_saved{};
+termios guard_saved{}; // the terminal's own settings
+termios guard_keys{};  // key mode, for SIGCONT to put back
 
 // Set by SIGHUP; from then on every read is the end of input.
 volatile sig_atomic_t hung_up = 0;
 
+int idle_limit_seconds = 0;
+
 void Restore_Guarded_Terminal() {
     if (guard_active) ::tcsetattr(guard_fd, TCSANOW, &guard_saved);
+}
+
+void Resume_Guarded_Key_Mode() {
+    if (guard_active) ::tcsetattr(guard_fd, TCSANOW, &guard_keys);
 }
 
 extern "C" void Restore_And_Reraise(int signal_number) {
@@ -47,31 +56,95 @@ extern "C" void Note_Hang_Up(int) {
     errno = saved_errno;
 }
 
+extern "C" void Resume_Key_Mode(int) {
+    const int saved_errno = errno;
+    Resume_Guarded_Key_Mode();
+    errno = saved_errno;
+}
+
+void Set_Handler(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART; // other system calls go on; the wait for input does not
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+}
+
+// Ctrl-Z: the shell (and whatever runs while we are stopped) gets the terminal as it was, and
+// we stop with the default action from inside the handler, so we go on right here after fg.
+extern "C" void Stop_With_Terminal_Back(int signal_number) {
+    const int saved_errno = errno;
+    Restore_Guarded_Terminal();
+    ::signal(signal_number, SIG_DFL);
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    sigaddset(&stop, signal_number);
+    ::sigprocmask(SIG_UNBLOCK, &stop, &before);
+    ::kill(::getpid(), signal_number); // stops now; in an orphaned process group it is dropped
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    Set_Handler(signal_number, Stop_With_Terminal_Back);
+    Resume_Guarded_Key_Mode();
+    errno = saved_errno;
+}
+
+timespec Monotonic_Now() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+// deadline - now, or nothing when it has passed.
+bool Time_Left(const timespec& deadline, timespec& left) {
+    const timespec now = Monotonic_Now();
+    left.tv_sec = deadline.tv_sec - now.tv_sec;
+    left.tv_nsec = deadline.tv_nsec - now.tv_nsec;
+    if (left.tv_nsec < 0) {
+        left.tv_nsec += 1'000'000'000;
+        --left.tv_sec;
+    }
+    return left.tv_sec > 0 || (left.tv_sec == 0 && left.tv_nsec > 0);
+}
+
 bool Is_Printable(unsigned char byte) {
     return byte >= 32 && byte <= 126;
 }
 
 } // namespace
 
+struct Keyboard::Terminal_State {
+    termios saved{}; // the terminal's own settings while it is in key mode
+};
+
 void Install_Terminal_Guards() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
     struct Guard {
         int signal_number;
         void (*handler)(int);
     };
     for (const Guard guard :
          {Guard{SIGINT, Restore_And_Reraise}, Guard{SIGQUIT, Restore_And_Reraise},
-          Guard{SIGTERM, Restore_And_Reraise}, Guard{SIGHUP, Note_Hang_Up}}) {
+          Guard{SIGTERM, Restore_And_Reraise}, Guard{SIGHUP, Note_Hang_Up},
+          Guard{SIGTSTP, Stop_With_Terminal_Back}, Guard{SIGCONT, Resume_Key_Mode}}) {
         struct sigaction current {};
         if (::sigaction(guard.signal_number, nullptr, &current) == 0 &&
             current.sa_handler == SIG_IGN)
             continue; // whoever started us wants it ignored (nohup, a BBS shielding its doors)
-        struct sigaction action {};
-        action.sa_handler = guard.handler;
-        action.sa_flags = SA_RESTART; // other system calls go on; the wait for input does not
-        sigemptyset(&action.sa_mask);
-        ::sigaction(guard.signal_number, &action, nullptr);
+        Set_Handler(guard.signal_number, guard.handler);
     }
 }
+
+void Set_Idle_Limit(int seconds) {
+    idle_limit_seconds = seconds > 0 ? seconds : 0;
+}
+
+int Idle_Limit() {
+    return idle_limit_seconds;
+}
+
+Keyboard::Keyboard(int in_fd, int echo_fd)
+    : in_fd_(in_fd), echo_fd_(echo_fd), terminal_(std::make_unique<Terminal_State>()) {}
 
 Keyboard& Standard_Keyboard() {
     static Keyboard keyboard(0, 1);
@@ -84,16 +157,21 @@ Keyboard::~Keyboard() {
 }
 
 void Keyboard::Enter_Key_Mode() {
-    if (key_mode_ || !::isatty(in_fd_) || ::tcgetattr(in_fd_, &saved_) != 0) return;
-    termios raw = saved_;
+    termios& saved = terminal_->saved;
+    if (key_mode_ || !::isatty(in_fd_) || ::tcgetattr(in_fd_, &saved) != 0) return;
+    Install_Terminal_Guards();
+    termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     // CR must arrive as CR (a caller's CR LF is one ENTER, not two), Ctrl-S and Ctrl-Q are
     // keys, and 8-bit bytes keep their top bit so telnet commands stay recognisable.
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    guard_active = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     guard_fd = in_fd_;
-    guard_saved = saved_;
+    guard_saved = saved;
+    guard_keys = raw;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guard_active = 1;
     key_mode_ = ::tcsetattr(in_fd_, TCSANOW, &raw) == 0;
@@ -102,7 +180,7 @@ void Keyboard::Enter_Key_Mode() {
 
 void Keyboard::Leave_Key_Mode() {
     if (!key_mode_) return;
-    ::tcsetattr(in_fd_, TCSANOW, &saved_);
+    ::tcsetattr(in_fd_, TCSANOW, &terminal_->saved);
     guard_active = 0;
     key_mode_ = false;
 }
@@ -151,13 +229,23 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     // SIGHUP is kept out except while waiting for input, so it cannot land between the look at
     // the flag and a read that would then block.
     const Signals_Held held({SIGHUP});
+    const int limit = idle_limit_seconds;
+    timespec deadline = Monotonic_Now();
+    deadline.tv_sec += limit;
     for (;;) {
-        if (hung_up) return Fault::End;
+        if (hung_up || idle_ended_) return Fault::End;
+        timespec left{};
+        if (limit > 0 && !Time_Left(deadline, left)) {
+            idle_ended_ = true; // the caller has walked away: the same end as a hang-up
+            return Fault::End;
+        }
         pollfd ready{in_fd_, POLLIN, 0};
-        if (::ppoll(&ready, 1, nullptr, held.Outside()) < 0) {
+        const int woken = ::ppoll(&ready, 1, limit > 0 ? &left : nullptr, held.Outside());
+        if (woken < 0) {
             if (errno == EINTR) continue;
             return Fault::Device;
         }
+        if (woken == 0) continue; // the time is looked at again above
         const ssize_t n = ::read(in_fd_, &byte, 1);
         if (n == 1) return Fault::None;
         if (n == 0) return Fault::End;

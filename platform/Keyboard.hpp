@@ -6,15 +6,18 @@
 // echo, CR arriving as CR, flow control off, signals and output processing left alone) at the
 // first read, or earlier by Enter_Key_Mode, and kept so between reads: keys typed ahead are then
 // judged exactly as the same bytes on a pipe. Its saved settings come back when the keyboard
-// is destroyed (for the standard keyboard: at exit) and when a signal ends the program.
+// is destroyed (for the standard keyboard: at exit) and when a signal ends the program. The
+// first time any keyboard puts a terminal in key mode the terminal guards below are installed,
+// so a program that never called platform::Initialize gives its terminal back too.
 //
 // A hang-up in any form (a read of 0 bytes, EIO from a terminal, a reset connection, SIGHUP once
-// the guards are installed) is Fault::End, at once and on every later read.
+// the guards are installed) is Fault::End, at once and on every later read. So is a wait for a
+// byte that outlasts the idle limit, when one is set.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
-#include <termios.h>
 
 #include "platform/Host.hpp"
 
@@ -22,7 +25,7 @@ namespace platform {
 
 class Keyboard {
   public:
-    Keyboard(int in_fd, int echo_fd) : in_fd_(in_fd), echo_fd_(echo_fd) {}
+    Keyboard(int in_fd, int echo_fd);
     // Drops the rest of the last ENTER when it is already waiting, then gives a terminal its
     // saved settings back.
     ~Keyboard();
@@ -64,6 +67,10 @@ class Keyboard {
     // ends that line; the next read gets Fault::End.
     Fault Read_Text(std::string& text, std::size_t room, bool& ended);
 
+    // True once a read has ended because no byte came within the idle limit; every read after
+    // it then ends at once, as after a hang-up.
+    bool Idle_Ended() const { return idle_ended_; }
+
   private:
     Fault Next_Byte(unsigned char& byte);        // raw byte from the descriptor
     Fault Next_Data(unsigned char& byte);        // byte with telnet commands removed
@@ -84,15 +91,25 @@ class Keyboard {
     bool has_pending_ = false;
     unsigned char pending_ = 0; // a byte read after ESC that belongs to no sequence, or given back
     unsigned char last_text_ = 0; // the byte behind the last Read_Text_Char, for Give_Back_Text
-    bool key_mode_ = false;       // the terminal is in key mode; saved_ holds its own settings
-    termios saved_{};
+    bool key_mode_ = false;       // the terminal is in key mode; terminal_ holds its own settings
+    bool idle_ended_ = false;
+    struct Terminal_State; // the host's terminal settings, kept out of this header
+    std::unique_ptr<Terminal_State> terminal_;
 };
 
 // The keyboard of standard input, echoing to standard output.
 Keyboard& Standard_Keyboard();
 
-// Puts a terminal left in key mode back when SIGINT, SIGQUIT or SIGTERM ends the process, and
-// turns SIGHUP into the end of input. A signal the process was started with ignored stays ignored.
+// Puts a terminal left in key mode back when SIGINT, SIGQUIT or SIGTERM ends the process, turns
+// SIGHUP into the end of input, gives the terminal its saved settings back before SIGTSTP stops
+// the process and puts key mode back on SIGCONT. A signal the process was started with ignored
+// stays ignored. Installed once; later calls do nothing.
 void Install_Terminal_Guards();
+
+// The longest wait for one byte of input, in seconds, for every read of every keyboard from
+// now on (0, the default, waits for ever). Measured by the monotonic clock, so a change of the
+// wall clock neither shortens nor stretches it. A wait that outlasts it is the end of input.
+void Set_Idle_Limit(int seconds);
+int Idle_Limit();
 
 } // namespace platform

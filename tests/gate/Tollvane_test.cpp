@@ -147,4 +147,107 @@ TEST(Money, cents_round_halves_to_even_and_refuse_the_out_of_range) {
     EXPECT_THROW(Tollvane::Cents_Of(-3e7), lang::Constraint_Error);
 }
 
+// --- The operator's settings and the log line -------------------------------------------------
+
+TEST(Log_Value, escapes_what_could_forge_a_line_or_a_sequence_and_quotes_blanks) {
+    const struct {
+        std::string bytes, value;
+    } cases[] = {
+        {"SYSOP", "SYSOP"},
+        {"Ada Lovelace", R"("Ada Lovelace")"},
+        {"", R"("")"},
+        {"a\rb\nc", R"(a\x0db\x0ac)"},
+        {"\x1b[31m", R"(\x1b[31m)"},
+        {"say \"hi\"", R"("say \x22hi\x22")"},
+        {"back\\slash", R"(back\x5cslash)"},
+        {"\xc8\x7f\x01", R"(\xc8\x7f\x01)"},
+        {std::string("nul\0in", 6), R"(nul\x00in)"},
+        {"a=b", "a=b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tollvane::Log_Value(c.bytes), c.value) << Escaped(c.bytes);
+}
+
+TEST(Log_Line, fields_in_order_unknown_ones_as_a_dash) {
+    Tollvane::Run_Facts paid;
+    paid.outcome = Tollvane::Outcome::Paid;
+    paid.caller = "Ada Lovelace";
+    paid.cost = 25;
+    paid.before = 500;
+    paid.after = 475;
+    EXPECT_EQ(Tollvane::Log_Line(paid, "2026-12-24T14:52:08+01:00", 4242, "/bbs/node3"),
+              "2026-12-24T14:52:08+01:00 pid=4242 node=/bbs/node3 caller=\"Ada Lovelace\" "
+              "cost=25 before=500 after=475 outcome=paid\n");
+
+    Tollvane::Run_Facts help;
+    help.outcome = Tollvane::Outcome::Help;
+    EXPECT_EQ(Tollvane::Log_Line(help, "T", 1, "/my node"),
+              "T pid=1 node=\"/my node\" caller=- cost=- before=- after=- outcome=help\n");
+
+    // A failed write: what the file holds afterwards is not claimed.
+    Tollvane::Run_Facts failed = paid;
+    failed.outcome = Tollvane::Outcome::Error;
+    failed.error_kind = "device_error";
+    failed.after = 500;
+    failed.writing = true;
+    EXPECT_EQ(Tollvane::Log_Line(failed, "T", 7, ""),
+              "T pid=7 node=- caller=\"Ada Lovelace\" cost=25 before=500 after=- outcome=error "
+              "error=device_error\n");
+}
+
+TEST(Settings, values_are_taken_only_when_whole_and_in_range) {
+    using Tollvane::Settings_From;
+    const std::optional<std::string> unset;
+    const auto none = Settings_From(unset, unset, unset);
+    EXPECT_EQ(none.log, "");
+    EXPECT_FALSE(none.error_status);
+    EXPECT_EQ(none.idle_seconds, 0);
+    EXPECT_TRUE(none.warnings.empty());
+
+    const struct {
+        std::string text;
+        std::optional<int> status; // as TOLLVANE_ERROR_STATUS
+        std::optional<int> idle;   // as TOLLVANE_IDLE
+    } cases[] = {
+        {"1", 1, 1},       {"255", 255, 255}, {"007", 7, 7},
+        {"0", {}, 0},      {"256", {}, 256},  {"86400", {}, 86400},
+        {"86401", {}, {}}, {"-1", {}, {}},    {"+3", {}, {}},
+        {" 3", {}, {}},    {"3 ", {}, {}},    {"3x", {}, {}},
+        {"", {}, {}},      {"1.5", {}, {}},   {"9999999999999", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.text + "'");
+        const auto status = Settings_From(unset, c.text, unset);
+        EXPECT_EQ(status.error_status, c.status);
+        EXPECT_EQ(status.warnings.size(), c.status ? 0u : 1u);
+        const auto idle = Settings_From(unset, unset, c.text);
+        EXPECT_EQ(idle.idle_seconds, c.idle.value_or(0));
+        EXPECT_EQ(idle.warnings.size(), c.idle ? 0u : 1u);
+    }
+    // A value that cannot be shown as it is reaches the warning escaped.
+    const auto odd = Settings_From(unset, std::string("\x1b]0;x\a"), unset);
+    ASSERT_EQ(odd.warnings.size(), 1u);
+    EXPECT_EQ(odd.warnings[0].find('\x1b'), std::string::npos) << Escaped(odd.warnings[0]);
+}
+
+TEST(Settings, the_status_changes_only_for_the_ends_that_are_not_an_answer) {
+    using Tollvane::Outcome;
+    Tollvane::Settings unset, three;
+    three.error_status = 3;
+    const struct {
+        Outcome outcome;
+        int unset, three;
+    } cases[] = {
+        {Outcome::Paid, 0, 0},  {Outcome::Help, 0, 0},     {Outcome::Version, 0, 0},
+        {Outcome::Short, 1, 1}, {Outcome::Declined, 2, 2}, {Outcome::Missing, 0, 3},
+        {Outcome::Error, 0, 3}, {Outcome::Gone, 0, 3},     {Outcome::Idle, 0, 3},
+    };
+    for (const auto& c : cases) {
+        Tollvane::Run_Facts facts;
+        facts.outcome = c.outcome;
+        EXPECT_EQ(Tollvane::Status_Of(facts, unset), c.unset) << Tollvane::Name_Of(c.outcome);
+        EXPECT_EQ(Tollvane::Status_Of(facts, three), c.three) << Tollvane::Name_Of(c.outcome);
+    }
+}
+
 } // namespace

@@ -506,4 +506,85 @@ TEST(Text_Reads_Give_Back, the_byte_given_back_is_read_again_by_either_kind) {
     }
 }
 
+// The idle limit, set for every keyboard; each test runs in a process of its own, and puts the
+// limit back to none on its way out anyway.
+struct Idle_Limit_Set {
+    explicit Idle_Limit_Set(int seconds) { platform::Set_Idle_Limit(seconds); }
+    ~Idle_Limit_Set() { platform::Set_Idle_Limit(0); }
+};
+
+TEST(Keyboard_Idle, a_silent_input_ends_after_the_limit_for_every_kind_of_read) {
+    using Read = Fault (*)(Keyboard&);
+    const struct {
+        const char* name;
+        Read read;
+    } reads[] = {
+        {"line",
+         [](Keyboard& k) {
+             std::string typed;
+             return k.Read_Line(typed, 80);
+         }},
+        {"key",
+         [](Keyboard& k) {
+             char key = 0;
+             return k.Read_Key(key);
+         }},
+        {"text",
+         [](Keyboard& k) {
+             std::string text;
+             bool ended = false;
+             return k.Read_Text(text, 80, ended);
+         }},
+    };
+    const Idle_Limit_Set limit(1);
+    EXPECT_EQ(platform::Idle_Limit(), 1);
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.name);
+        Pipe input, echo; // the writing end stays open: silent, not ended
+        Keyboard keyboard(input.read_end, echo.write_end);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Shown(read.read(keyboard)), Shown(Fault::End));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(keyboard.Idle_Ended());
+        // Like a hang-up, the end holds for every later read, even with bytes waiting.
+        input.Write("y\r");
+        EXPECT_EQ(Shown(read.read(keyboard)), Shown(Fault::End));
+    }
+}
+
+TEST(Keyboard_Idle, each_byte_starts_the_limit_again) {
+    const Idle_Limit_Set limit(1);
+    Pipe input, echo;
+    Keyboard keyboard(input.read_end, echo.write_end);
+    std::thread typist([&] {
+        for (const char* key : {"a", "b", "c", "\r"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            input.Write(key);
+        }
+    });
+    std::string typed;
+    const Fault fault = keyboard.Read_Line(typed, 80); // 2.4 seconds, never 1 without a byte
+    typist.join();
+    EXPECT_EQ(Shown(fault), Shown(Fault::None));
+    EXPECT_EQ(typed, "abc");
+    EXPECT_FALSE(keyboard.Idle_Ended());
+}
+
+TEST(Keyboard_Idle, no_limit_and_a_limit_of_0_wait_for_the_byte) {
+    for (const int seconds : {0, -5}) {
+        const Idle_Limit_Set limit(seconds);
+        EXPECT_EQ(platform::Idle_Limit(), 0);
+        Pipe input, echo;
+        Keyboard keyboard(input.read_end, echo.write_end);
+        std::thread typist([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            input.Write("y\r");
+        });
+        std::string typed;
+        EXPECT_EQ(Shown(keyboard.Read_Line(typed, 80)), Shown(Fault::None));
+        typist.join();
+        EXPECT_EQ(typed, "y");
+    }
+}
+
 } // namespace

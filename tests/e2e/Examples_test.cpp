@@ -1,0 +1,226 @@
+// The operators' guide's scripts, run from examples/ as the guide shows them, on the built gate
+// and real node directories; and the guide holds each script as it is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <grp.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/Test_Support.hpp"
+
+namespace {
+
+using test_support::Escaped;
+using test_support::Run_Program;
+using test_support::Run_Result;
+using test_support::Temp_Dir;
+
+namespace fs = std::filesystem;
+
+const fs::path Source_Dir = fs::path(MORVEL_DOC).parent_path();
+const fs::path Examples = Source_Dir / "examples";
+
+std::string Example(const std::string& name) {
+    return (Examples / name).string();
+}
+
+std::string Record_Of(const std::string& name, std::int64_t balance) {
+    std::string record = test_support::User_Record_Bytes(static_cast<std::uint32_t>(balance));
+    record[4] = static_cast<char>(name.size());
+    record.replace(5, name.size(), name);
+    return record;
+}
+
+// A shell's run with the built gate first on the PATH and none of the gate's settings but
+// those given.
+Run_Result Shell(const std::vector<std::string>& settings, const std::vector<std::string>& command,
+                 const std::string& input, const std::string& cwd) {
+    std::vector<std::string> args = {"-u",
+                                     "TOLLVANE_LOG",
+                                     "-u",
+                                     "TOLLVANE_ERROR_STATUS",
+                                     "-u",
+                                     "TOLLVANE_IDLE",
+                                     "PATH=" + fs::path(TOLLVANE_BINARY).parent_path().string() +
+                                         ":/usr/bin:/bin"};
+    args.insert(args.end(), settings.begin(), settings.end());
+    args.insert(args.end(), command.begin(), command.end());
+    return Run_Program("/usr/bin/env", args, input, cwd);
+}
+
+std::vector<std::string> Lines_Of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(text.substr(from, at - from));
+    return lines;
+}
+
+struct Door_Case {
+    const char* name;
+    bool record;
+    std::int64_t balance;
+    std::string input;
+    int status;
+    bool door_opens;
+    const char* outcome;
+};
+
+void PrintTo(const Door_Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Door_Script : public ::testing::TestWithParam<Door_Case> {};
+
+// examples/door.sh NODE_DIR DOOR...: only a payment opens the door.
+TEST_P(Door_Script, only_a_payment_opens_the_door) {
+    const auto& c = GetParam();
+    Temp_Dir node, logs;
+    if (c.record) node.Write("UserRec.Bin", Record_Of("ALICE", c.balance));
+    const auto run = Shell({"TOLLVANE_LOG=" + logs.File("charges.log")},
+                           {"sh", Example("door.sh"), node.Path(), "/bin/echo", "DOOR OPEN"},
+                           c.input, logs.Path());
+    EXPECT_EQ(run.status, c.status) << Escaped(run.out) << Escaped(run.err);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.find("DOOR OPEN\n") != std::string::npos, c.door_opens) << Escaped(run.out);
+    const auto lines = Lines_Of(logs.Read("charges.log"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(std::string(" outcome=") + c.outcome), std::string::npos) << lines[0];
+}
+
+const Door_Case Door_Cases[] = {
+    {"paid", true, 500, "y\r", 0, true, "paid"},
+    {"declined", true, 500, "n\r", 2, false, "declined"},
+    {"short_balance", true, 10, "\r", 1, false, "short"},
+    {"caller_gone", true, 500, "", 3, false, "gone"},
+    {"damaged_record", true, -1, "y\r", 3, false, "error"},
+    {"record_missing", false, 0, "y\r", 3, false, "missing"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, Door_Script, ::testing::ValuesIn(Door_Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Setgid_Script, the_gate_and_the_nodes_get_the_group_and_the_gate_still_charges) {
+    Temp_Dir root;
+    const std::string gate = root.File("tollvane");
+    fs::copy_file(TOLLVANE_BINARY, gate);
+    for (const char* node : {"node1", "node2"}) {
+        fs::create_directory(root.File(node));
+        test_support::Write_File(root.File(node) + "/UserRec.Bin", Record_Of("ALICE", 500));
+    }
+    const group* own = ::getgrgid(::getegid());
+    ASSERT_NE(own, nullptr);
+    const auto run = Shell({},
+                           {"sh", Example("setgid-install.sh"), own->gr_name, gate,
+                            root.File("node1"), root.File("node2")},
+                           "", root.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto mode_of = [](const std::string& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return std::pair<unsigned, gid_t>(info.st_mode & 07777, info.st_gid);
+    };
+    EXPECT_EQ(mode_of(gate), std::make_pair(02755u, own->gr_gid));
+    for (const char* node : {"node1", "node2"}) {
+        EXPECT_EQ(mode_of(root.File(node)), std::make_pair(02770u, own->gr_gid));
+        EXPECT_EQ(mode_of(root.File(node) + "/UserRec.Bin"), std::make_pair(0660u, own->gr_gid));
+    }
+    const auto paid = Run_Program(gate, {"25"}, "y\r", root.File("node1"));
+    EXPECT_EQ(paid.status, 0);
+    EXPECT_EQ(test_support::Read_File(root.File("node1") + "/UserRec.Bin"),
+              Record_Of("ALICE", 475));
+}
+
+// A log made by real runs of the gate on three nodes, and a line of another day.
+class Log_Scripts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const struct {
+            const char* name;
+            std::int64_t balance;
+            const char* cost;
+            const char* answer;
+        } runs[] = {
+            {"Ada Lovelace", 500, "25", "y\r"}, {"Ada Lovelace", 475, "25", "y\r"},
+            {"ALICE", 500, "10", "y\r"},        {"ALICE", 490, "10", "n\r"},
+            {"x cost=99999", 500, "5", "y\r"},  {"Ada Lovelace", 450, "-100", "y\r"},
+        };
+        for (const auto& run : runs) {
+            Temp_Dir node;
+            node.Write("UserRec.Bin", Record_Of(run.name, run.balance));
+            const auto result = Shell({"TOLLVANE_LOG=" + logs.File("charges.log")},
+                                      {"tollvane", run.cost}, run.answer, node.Path());
+            ASSERT_NE(result.status, -1);
+        }
+        log = logs.Read("charges.log");
+        ASSERT_EQ(Lines_Of(log).size(), 6u) << log;
+        today = log.substr(0, 10);
+        // A payment of another day, made from one of today's lines.
+        std::string old = Lines_Of(log)[0];
+        old.replace(0, 10, "2000-01-01");
+        test_support::Write_File(logs.File("charges.log"), log + old + "\n");
+    }
+    Temp_Dir logs;
+    std::string log, today;
+};
+
+TEST_F(Log_Scripts, takings_sums_the_days_payments_per_caller) {
+    const auto run =
+        Shell({}, {"sh", Example("takings.sh"), logs.File("charges.log"), today}, "", logs.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto lines = Lines_Of(run.out);
+    EXPECT_EQ(
+        std::set<std::string>(lines.begin(), lines.end()),
+        (std::set<std::string>{"\"Ada Lovelace\" -0.50", "ALICE 0.10", "\"x cost=99999\" 0.05"}))
+        << run.out;
+    const auto other_day = Shell(
+        {}, {"sh", Example("takings.sh"), logs.File("charges.log"), "2000-01-01"}, "", logs.Path());
+    EXPECT_EQ(other_day.out, "\"Ada Lovelace\" 0.25\n");
+    // Without a day: today's, by the same clock the gate used (a run at midnight may differ).
+    const auto no_day =
+        Shell({}, {"sh", Example("takings.sh"), logs.File("charges.log")}, "", logs.Path());
+    if (no_day.out != run.out) {
+        EXPECT_TRUE(no_day.out.empty()) << no_day.out;
+    }
+}
+
+TEST_F(Log_Scripts, caller_history_shows_every_run_of_one_caller) {
+    const auto run = Shell(
+        {}, {"sh", Example("caller-history.sh"), logs.File("charges.log"), "\"Ada Lovelace\""}, "",
+        logs.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto lines = Lines_Of(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_NE(lines[0].find(" before=500 after=475 outcome=paid"), std::string::npos);
+    EXPECT_NE(lines[1].find(" before=475 after=450 outcome=paid"), std::string::npos);
+    EXPECT_NE(lines[2].find(" before=450 after=550 outcome=paid"), std::string::npos);
+    EXPECT_EQ(lines[3].rfind("2000-01-01", 0), 0u);
+    const auto alice =
+        Shell({}, {"sh", Example("caller-history.sh"), logs.File("charges.log"), "ALICE"}, "",
+              logs.Path());
+    ASSERT_EQ(Lines_Of(alice.out).size(), 2u) << alice.out;
+    EXPECT_NE(Lines_Of(alice.out)[1].find(" outcome=declined"), std::string::npos);
+}
+
+TEST(Operators_Guide, shows_every_example_script_as_it_is) {
+    const std::string guide = test_support::Read_File((Source_Dir / "docs/operators.md").string());
+    std::set<std::string> scripts;
+    for (const auto& entry : fs::directory_iterator(Examples)) {
+        if (entry.path().extension() != ".sh") continue;
+        scripts.insert(entry.path().filename().string());
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string script = test_support::Read_File(entry.path().string());
+        EXPECT_NE(guide.find("```sh\n" + script + "```\n"), std::string::npos);
+        EXPECT_NE(guide.find("examples/" + entry.path().filename().string()), std::string::npos);
+    }
+    for (const char* run_above :
+         {"door.sh", "setgid-install.sh", "takings.sh", "caller-history.sh"})
+        EXPECT_TRUE(scripts.count(run_above)) << run_above;
+}
+
+} // namespace
