@@ -55,7 +55,9 @@ install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Morvel.Doc, the kit's units and their operations, beside the README: "morvel-demo FileMV" run
 # in that directory scans it by default.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/Morvel.Doc
-        DESTINATION ${TOLLVANE_DOC_DIR})
+        ${PROJECT_SOURCE_DIR}/docs/operators.md DESTINATION ${TOLLVANE_DOC_DIR})
+file(GLOB operator_examples ${PROJECT_SOURCE_DIR}/examples/*.sh)
+install(FILES ${operator_examples} DESTINATION ${TOLLVANE_DOC_DIR}/examples)
 
 # Undoes a source install: removes every file that install_manifest.txt of the last
 # "cmake --install" lists, then the directories of ours that are left empty.

@@ -14,9 +14,10 @@ foreach(file IN LISTS files)
     math(EXPR removed "${removed} + 1")
     message(STATUS "Removed: ${file}")
   endif()
-  # The kit's header folders, its CMake package and the documents are ours alone.
+  # The kit's header folders, its CMake package and the documents (with their examples) are ours
+  # alone.
   get_filename_component(directory "${file}" DIRECTORY)
-  if(directory MATCHES "/include/morvel(/|$)|/cmake/Morvel$|/doc/tollvane$")
+  if(directory MATCHES "/include/morvel(/|$)|/cmake/Morvel$|/doc/tollvane(/examples)?$")
     list(APPEND directories "${directory}")
   endif()
 endforeach()
@@ -24,7 +25,7 @@ list(REMOVE_DUPLICATES directories)
 # Deepest first, so include/morvel/console goes before include/morvel.
 list(SORT directories ORDER DESCENDING)
 foreach(directory IN LISTS directories)
-  while(directory MATCHES "/include/morvel(/|$)|/cmake/Morvel$|/doc/tollvane$")
+  while(directory MATCHES "/include/morvel(/|$)|/cmake/Morvel$|/doc/tollvane(/examples)?$")
     file(GLOB left "${directory}/*")
     if(left OR NOT IS_DIRECTORY "${directory}")
       break()

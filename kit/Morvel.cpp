@@ -8,6 +8,7 @@
 #include "console/TextMVD.hpp"
 #include "lang/Report.hpp"
 #include "platform/Host.hpp"
+#include "platform/Keyboard.hpp"
 #include "support/CharMV.hpp"
 #include "support/ErroMV.hpp"
 #include "support/FileMV.hpp"
@@ -15,6 +16,10 @@
 #include "support/TypeMV.hpp"
 
 namespace Morvel {
+
+void Set_Idle_Limit(int seconds) {
+    platform::Set_Idle_Limit(seconds);
+}
 
 void Start_Units() {
     WC_Type::Start();

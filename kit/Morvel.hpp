@@ -28,4 +28,9 @@ int Run(int argc, const char* const* argv, const std::function<int()>& body);
 int Run(int argc, const char* const* argv,
         const std::function<int(const std::vector<std::string>& words)>& body);
 
+// An idle limit on the caller's input for every read of either console: when no byte arrives
+// for that many seconds (measured by the monotonic clock), the read ends as it does for a caller
+// who hung up, with end_error. 0, the default, is none.
+void Set_Idle_Limit(int seconds);
+
 } // namespace Morvel

@@ -7,12 +7,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/Files.hpp"
 #include "platform/Keyboard.hpp"
 
 namespace platform {
 
 void Initialize() {
     std::signal(SIGPIPE, SIG_IGN);
+    Ignore_File_Size_Signal(); // standard output may be a file under a size limit too
     Install_Terminal_Guards();
     // From the start, so that keys typed before the first question meet key mode too.
     Standard_Keyboard().Enter_Key_Mode();

@@ -16,8 +16,8 @@ enum class Fault {
     Use,    // the file exists but cannot be used that way
 };
 
-// Once, before anything else: ignore SIGPIPE (a vanished caller then shows as a write error),
-// make SIGINT, SIGTERM and SIGHUP put a terminal back the way it was before they end us, and
+// Once, before anything else: ignore SIGPIPE (a vanished caller then shows as a write error)
+// and SIGXFSZ (a file-size limit then shows as a write error too), make SIGINT, SIGTERM and SIGHUP put a terminal back the way it was before they end us, and
 // put a terminal on standard input in key mode until exit.
 void Initialize();
 

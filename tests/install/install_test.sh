@@ -36,7 +36,9 @@ expected=$scratch/expected
     lib/cmake/Morvel/MorvelTargets.cmake lib/cmake/Morvel/MorvelTargets-CONFIG.cmake \
     share/man/man1/tollvane.1.gz share/man/man1/morvel-demo.1.gz \
     share/man/man1/tollvane-record.1.gz share/doc/tollvane/README.md share/doc/tollvane/LICENSE \
-    share/doc/tollvane/Morvel.Doc
+    share/doc/tollvane/Morvel.Doc share/doc/tollvane/operators.md \
+    share/doc/tollvane/examples/caller-history.sh share/doc/tollvane/examples/door.sh \
+    share/doc/tollvane/examples/setgid-install.sh share/doc/tollvane/examples/takings.sh
   (cd "$source_dir" && for folder in platform lang console bbsfiles support kit; do
      [ ! -d "$folder" ] || find "$folder" -name '*.hpp'
    done) |
