@@ -16,10 +16,12 @@ endif()
 install(TARGETS morvel EXPORT Morvel_Targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # Headers keep the tree's layout, so "console/ConsMVD.hpp" is found from include/morvel alone.
-# Every kit folder by glob: units are added all the time.
+# Every kit folder by glob: units are added all the time. The hosts' own folders under platform/
+# hold their sources and private headers: nothing a user of the kit includes.
 foreach(folder platform lang console bbsfiles support kit)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/ DESTINATION ${MORVEL_INCLUDE_DIR}/${folder}
-          OPTIONAL FILES_MATCHING PATTERN "*.hpp")
+          OPTIONAL FILES_MATCHING PATTERN "*.hpp"
+          PATTERN "posix" EXCLUDE PATTERN "windows" EXCLUDE) # each host's own sources
 endforeach()
 
 install(EXPORT Morvel_Targets NAMESPACE Morvel:: FILE MorvelTargets.cmake DESTINATION ${MORVEL_PACKAGE_DIR})

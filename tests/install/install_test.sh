@@ -40,7 +40,7 @@ expected=$scratch/expected
     share/doc/tollvane/examples/caller-history.sh share/doc/tollvane/examples/door.sh \
     share/doc/tollvane/examples/setgid-install.sh share/doc/tollvane/examples/takings.sh
   (cd "$source_dir" && for folder in platform lang console bbsfiles support kit; do
-     [ ! -d "$folder" ] || find "$folder" -name '*.hpp'
+     [ ! -d "$folder" ] || find "$folder" -name '*.hpp' -not -path '*/posix/*' -not -path '*/windows/*'
    done) |
     sed 's|^|include/morvel/|'
 } | sort >"$expected"

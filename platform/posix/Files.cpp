@@ -20,7 +20,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "platform/Signals_Held.hpp"
+#include "platform/posix/Signals_Held.hpp"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/Signals_Held.hpp"
+#include "platform/posix/Signals_Held.hpp"
 
 namespace platform {
 namespace {
