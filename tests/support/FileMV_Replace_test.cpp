@@ -134,19 +134,6 @@ TEST_F(Copy_Replace, onto_a_writable_file_in_a_directory_without_write_permissio
     }
 }
 
-// The same as an unprivileged user in a directory of its own that it closed.
-TEST_F(Copy_Replace, onto_a_writable_file_in_a_directory_without_write_permission) {
-    if (Root()) GTEST_SKIP() << "root creates files in any directory";
-    std::filesystem::create_directory(dir.File("closed"));
-    dir.Write("closed/to", "old");
-    ASSERT_EQ(::chmod(dir.File("closed").c_str(), 0500), 0);
-    FileMV::Copy_File(dir.File("from"), dir.File("closed/to"));
-    EXPECT_THROW(FileMV::Copy_File(dir.File("from"), dir.File("closed/new")), lang::Use_Error);
-    ::chmod(dir.File("closed").c_str(), 0700);
-    EXPECT_EQ(dir.Read("closed/to"), copied);
-    EXPECT_FALSE(dir.Exists("closed/new"));
-}
-
 // The fresh copy's name does not grow with the destination's: names at the host's limit work.
 TEST_F(Copy_Replace, a_destination_named_at_the_hosts_limit) {
     const std::string longest(255, 'd');
@@ -181,10 +168,16 @@ TEST_F(Copy_Replace, a_file_size_limit_is_a_write_error) {
 // file the link points at is not written.
 TEST(Link_Guard, root_does_not_write_through_another_users_link_in_a_sticky_directory) {
     if (!Root()) GTEST_SKIP() << "the guard protects root and other users from such links";
-    const std::string setting = "/proc/sys/fs/protected_symlinks";
-    const std::string before = test_support::Read_File(setting);
-    if (!std::ofstream(setting).write("1\n", 2))
-        GTEST_SKIP() << "the kernel's link guard cannot be turned on here";
+    // The machine's own setting, put back however the test ends.
+    struct Setting {
+        std::string path = "/proc/sys/fs/protected_symlinks";
+        std::string before = test_support::Read_File(path);
+        bool set = static_cast<bool>(std::ofstream(path).write("1\n", 2));
+        ~Setting() {
+            if (set) std::ofstream(path) << before;
+        }
+    } const setting;
+    if (!setting.set) GTEST_SKIP() << "the kernel's link guard cannot be turned on here";
     Morvel::Start_Units();
     Temp_Dir dir;
     std::filesystem::create_directory(dir.File("public"));
@@ -208,7 +201,6 @@ TEST(Link_Guard, root_does_not_write_through_another_users_link_in_a_sticky_dire
     } catch (const lang::Failure& failure) {
         make_failure = failure.Kind();
     }
-    std::ofstream(setting) << before;
     EXPECT_EQ(copy_failure, "use_error");
     EXPECT_EQ(make_failure, "use_error");
     EXPECT_EQ(dir.Read("secret"), "keep");

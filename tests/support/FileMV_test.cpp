@@ -273,15 +273,19 @@ TEST_F(Text_Files, copy_failures_leave_the_destination_as_it_was) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo", "sub", "to"}));
 }
 
-TEST_F(Text_Files, copy_into_a_directory_without_write_permission_fails_cleanly) {
+// A file of ours in a directory we closed: no copy can be made beside it, so it is rewritten in
+// place; a new file there cannot be made at all.
+TEST_F(Text_Files, copy_into_a_directory_without_write_permission_rewrites_in_place) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     dir.Write("from", "x\n");
     ::mkdir(dir.File("closed").c_str(), 0700);
     dir.Write("closed/to", "old");
     ASSERT_EQ(::chmod(dir.File("closed").c_str(), 0500), 0);
-    EXPECT_THROW(FileMV::Copy_File(dir.File("from"), dir.File("closed/to")), lang::Use_Error);
+    FileMV::Copy_File(dir.File("from"), dir.File("closed/to"));
+    EXPECT_THROW(FileMV::Copy_File(dir.File("from"), dir.File("closed/new")), lang::Use_Error);
     ::chmod(dir.File("closed").c_str(), 0700);
-    EXPECT_EQ(dir.Read("closed/to"), "old");
+    EXPECT_EQ(dir.Read("closed/to"), "x\r\n");
+    EXPECT_FALSE(dir.Exists("closed/new"));
 }
 
 // --- Delete_File --------------------------------------------------------------------------------
