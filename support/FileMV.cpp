@@ -609,45 +609,65 @@ class Line_Writer {
     FILEMV_WIDE void Block_Wide(const char* in, std::size_t size) { Lines<Wide_Lanes>(in, size); }
     void Block_Narrow(const char* in, std::size_t size) { Lines<Narrow_Lanes>(in, size); }
 
+    // The pass over one block; the place in the buffer and the column are kept in registers
+    // (a store through a char pointer could otherwise change them, as far as the compiler
+    // knows), and a line end is written without a branch.
     template <class Lanes> [[gnu::always_inline]] void Lines(const char* in, std::size_t size) {
+        char* o = out_ + used_;
+        std::size_t column = column_;
         for (std::size_t i = 0; i < size; i += Chunk) {
             const std::size_t lanes = std::min(size - i, Chunk);
             std::uint64_t specials =
                 Lanes::Dropped_In(in + i) & Low_Bits(static_cast<long long>(lanes));
-            if (specials == 0 && lanes == Chunk && column_ + Chunk <= Line_Limit) {
-                Lanes::Copy(out_ + used_, in + i);
-                used_ += Chunk;
-                column_ += Chunk;
+            if (specials == 0 && lanes == Chunk && column + Chunk <= Line_Limit) {
+                Lanes::Copy(o, in + i);
+                o += Chunk;
+                column += Chunk;
                 continue;
             }
-            for (std::size_t start = 0;;) {
-                const std::size_t stop =
-                    specials ? static_cast<std::size_t>(std::countr_zero(specials)) : lanes;
-                Run<Lanes>(in + i + start, stop - start);
-                if (stop >= lanes) break;
-                if (in[i + stop] == '\n') End_Line(); // CR and Ctrl-Z are no characters
+            std::size_t start = 0;
+            for (; specials != 0; specials &= specials - 1) {
+                const auto stop = static_cast<std::size_t>(std::countr_zero(specials));
+                Run<Lanes>(o, column, in + i + start, stop - start);
+                // An LF ends the line; CR and Ctrl-Z are no characters.
+                const bool line_end = in[i + stop] == '\n';
+                o[0] = '\r';
+                o[1] = '\n';
+                o += line_end ? 2 : 0;
+                column = line_end ? 0 : column;
                 start = stop + 1;
-                specials &= specials - 1;
             }
+            Run<Lanes>(o, column, in + i + start, lanes - start);
         }
+        used_ = static_cast<std::size_t>(o - out_);
+        column_ = column;
     }
     // Up to Chunk characters of one line (a chunk's worth of readable bytes after them).
-    template <class Lanes> [[gnu::always_inline]] void Run(const char* p, std::size_t size) {
-        if (column_ + size <= Line_Limit) {
-            Lanes::Copy(out_ + used_, p);
-            used_ += size;
-            column_ += size;
-            return;
+    template <class Lanes>
+    [[gnu::always_inline]] static void Run(char*& o, std::size_t& column, const char* p,
+                                           std::size_t n) {
+        if (column + n <= Line_Limit) [[likely]] {
+            Lanes::Copy(o, p);
+            o += n;
+            column += n;
+        } else {
+            Cut_Run(o, column, p, n);
         }
-        // A line that goes on past the buffer is cut there, not where it ends.
-        while (size > 0) {
-            if (column_ == Line_Limit) End_Line();
-            const std::size_t take = std::min(size, Line_Limit - column_);
-            std::memcpy(out_ + used_, p, take);
-            used_ += take;
-            column_ += take;
+    }
+    // Characters that go on past the line buffer: the line is cut there, not where it ends.
+    static void Cut_Run(char*& o, std::size_t& column, const char* p, std::size_t n) {
+        while (n > 0) {
+            if (column == Line_Limit) {
+                *o++ = '\r';
+                *o++ = '\n';
+                column = 0;
+            }
+            const std::size_t take = std::min(n, Line_Limit - column);
+            std::memcpy(o, p, take);
+            o += take;
+            column += take;
             p += take;
-            size -= take;
+            n -= take;
         }
     }
     void End_Line() {
