@@ -220,7 +220,8 @@ struct Wide_Lanes {
             _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(rows)), x);
         return _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
     }
-    // Each lane's bit in its row: 1 << its upper nibble, 0 for a byte of 128 and more.
+    // Each lane's bit in its row: 1 << its upper nibble; 0 for a byte of 128 and more, which
+    // In_Set then always finds (no harm: such a byte is in no set unless the sets are full).
     FILEMV_WIDE static __m256i Nibble_Bit(__m256i x) {
         const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
                                               1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -250,8 +251,7 @@ struct Wide_Lanes {
     }
 };
 bool Wide_Host() {
-    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
-                             __builtin_cpu_supports("popcnt");
+    static const bool wide = __builtin_cpu_supports("x86-64-v3");
     return wide && Testing::Wide_Lanes_Allowed;
 }
 #else
