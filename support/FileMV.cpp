@@ -619,10 +619,18 @@ class Line_Writer {
             const std::size_t lanes = std::min(size - i, Chunk);
             std::uint64_t specials =
                 Lanes::Dropped_In(in + i) & Low_Bits(static_cast<long long>(lanes));
-            if (specials == 0 && lanes == Chunk && column + Chunk <= Line_Limit) {
+            // Most chunks hold at most one line end, an LF, and no cut: the chunk is copied
+            // whole, and again from the LF on one place further, with the CR put before it.
+            const auto first = static_cast<std::size_t>(std::countr_zero(specials));
+            if ((specials & (specials - 1)) == 0 && lanes == Chunk &&
+                column + std::min(first, Chunk) <= Line_Limit &&
+                (first == Chunk || in[i + first] == '\n')) {
                 Lanes::Copy(o, in + i);
-                o += Chunk;
-                column += Chunk;
+                Lanes::Copy(o + first + 1, in + i + first);
+                o[first] = '\r';
+                const bool ended = first < Chunk;
+                o += Chunk + (ended ? 1 : 0);
+                column = ended ? Chunk - 1 - first : column + Chunk;
                 continue;
             }
             std::size_t start = 0;
