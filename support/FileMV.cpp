@@ -446,9 +446,19 @@ class Text_Search {
         for (std::uint64_t events = candidates | gaps; events != 0; events &= events - 1) {
             const int bit = std::countr_zero(events);
             if (candidates >> bit & 1) {
-                if (!Equal_Here(p + bit)) continue;
-                found = Position(Before(characters, dropped, bit) + m_);
-                return Outcome::Found;
+                if (exact_) {
+                    if (!Equal_Here(p + bit)) continue;
+                    found = Position(Before(characters, dropped, bit) + m_);
+                    return Outcome::Found;
+                }
+                // A longer text is compared by the matcher, which looks at no byte twice
+                // (whole compares could take as long as the text at every candidate): from
+                // where a prefix ending here could start, or where it last stopped.
+                if (at + bit < matched_to_) continue;
+                const long long from = std::max({0LL, at + bit - (m_ - 1), matched_to_});
+                found = Start_Matching(at + bit, from, Before(characters, dropped, bit), end);
+                if (found != 0) return Outcome::Found;
+                return matching_ ? Outcome::Matching : Outcome::Resumed;
             }
             // Which prefixes of the text could end just before this gap, and go on after it.
             const std::uint64_t later = (~dropped >> bit) >> 1;
@@ -463,7 +473,11 @@ class Text_Search {
                       (Is_Dropped(p[after + 1]) ? ~std::uint64_t{0} : last_prefix_));
                 if (k == 0) continue;
             }
-            found = Start_Matching(at + bit, k, Before(characters, dropped, bit), end);
+            // From the earliest place such a prefix could start, but not before the matcher
+            // last stopped, having found no partial occurrence there.
+            const long long back = exact_ ? 64 - std::countl_zero(k) : m_ - 1;
+            const long long from = std::max({0LL, at + bit - back, matched_to_});
+            found = Start_Matching(at + bit, from, Before(characters, dropped, bit), end);
             if (found != 0) return Outcome::Found;
             return matching_ ? Outcome::Matching : Outcome::Resumed;
         }
@@ -503,12 +517,9 @@ class Text_Search {
         return k != 0;
     }
 
-    // The character matcher, started for the gap at stream offset gap that the prefixes in k
-    // might run across (characters: those before the gap).
-    long long Start_Matching(long long gap, std::uint64_t k, long long characters, long long end) {
-        const long long back = exact_ ? 64 - std::countl_zero(k) : m_ - 1;
-        // From the earliest place such a prefix could start.
-        const long long from = std::max<long long>(0, gap - back);
+    // The character matcher, started at stream offset from for the place gap (a gap or a
+    // candidate) that it must go past (characters: those before gap).
+    long long Start_Matching(long long gap, long long from, long long characters, long long end) {
         for (long long o = from; o < gap; ++o)
             characters -= Is_Dropped(Byte(o)) ? 0 : 1;
         matching_ = true;
@@ -535,7 +546,7 @@ class Text_Search {
             if (q == m_) return Position(matched_characters_);
             if (q == 0 && o > gap_at_) {
                 matching_ = false;
-                fast_at_ = o + 1;
+                fast_at_ = matched_to_ = o + 1;
                 fast_characters_ = matched_characters_;
                 return 0;
             }
@@ -567,6 +578,8 @@ class Text_Search {
     // and the gap it was started for.
     bool matching_ = false;
     long long match_at_ = 0, state_ = 0, matched_characters_ = 0, gap_at_ = 0;
+    // Where the matcher last stopped: no partial occurrence began before it.
+    long long matched_to_ = 0;
 };
 
 lang::Long_Integer Scan_File(const std::string& name, std::string text, bool case_sensitive) {

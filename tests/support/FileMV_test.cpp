@@ -297,6 +297,22 @@ TEST_F(Text_Files, scan_across_gaps_at_and_over_block_boundaries) {
 }
 
 
+// A long text in a file of near misses: nearly every byte starts a candidate that fails only
+// near the text's end, and the occurrence at last runs across line ends.
+TEST_F(Text_Files, scan_for_a_long_text_among_near_misses) {
+    const std::string text(1000, 'a');
+    std::string bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += std::string(999, 'a') + (i % 2 ? "b" : "\nb");
+    const long before = static_cast<long>(Characters(bytes).size());
+    bytes += std::string(600, 'a') + "\r\n\n" + std::string(400, 'a') + "b";
+    In_Both_Lane_Widths([&] {
+        EXPECT_EQ(Scan(bytes.substr(0, 300 * 1000), text, true), 0);
+        EXPECT_EQ(Scan(bytes, text, true), before + 1);
+        EXPECT_EQ(Scan(bytes, std::string(1000, 'A'), false), before + 1);
+    });
+}
+
 // --- Copy_File ----------------------------------------------------------------------------------
 
 TEST_F(Text_Files, copy_keeps_every_line_and_cuts_long_ones_at_255) {
