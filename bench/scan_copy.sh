@@ -2,7 +2,9 @@
 # FileMV's Scan and Copy_File on a large text file, against grep and cp in the same run.
 #
 # Every command runs five times, the six of them taking turns, so that a burst of load on the
-# machine falls on both sides of a ratio; each figure is the median of its five runs, timed by
+# machine falls on both sides of a ratio (after each copy, by cp or by Copy_File, the data is
+# synced to disk, untimed, so the next command does not share the machine with its write-back);
+# each figure is the median of its five runs, timed by
 # bench/measured_run.c with the monotonic clock; the peak memory is the largest resident set
 # the kernel reports for the process. Each ratio is printed beside its goal. The exit status is
 # 1 when an answer is wrong (Scan's position differs from grep's, the copy differs from the
@@ -85,6 +87,10 @@ runs = {name: [] for name in commands}
 for _ in range(5):
     for name, argv in commands.items():
         runs[name].append(run(argv))
+        # The gigabyte just written goes to the disk before the next command runs, untimed,
+        # so that no command is timed while the kernel writes out another's output.
+        if name in ("cp", "copy"):
+            os.sync()
 seconds = {name: statistics.median(r[0] for r in rs) for name, rs in runs.items()}
 peak = {name: max(r[1] for r in rs) for name, rs in runs.items()}
 answers = {name: {r[2] for r in rs} for name, rs in runs.items()}
