@@ -164,7 +164,7 @@ struct Narrow_Lanes {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Thirty-two bytes at a time, on the hosts that have the instructions for it (looked up once).
-#define FILEMV_WIDE __attribute__((target("arch=x86-64-v3")))
+#define FILEMV_WIDE __attribute__((target("avx2,bmi,bmi2,popcnt")))
 struct Wide_Lanes {
     FILEMV_WIDE static std::uint64_t Set(__m256i low, __m256i high) {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
@@ -251,7 +251,8 @@ struct Wide_Lanes {
     }
 };
 bool Wide_Host() {
-    static const bool wide = __builtin_cpu_supports("x86-64-v3");
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     return wide && Testing::Wide_Lanes_Allowed;
 }
 #else
