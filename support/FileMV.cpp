@@ -186,32 +186,25 @@ struct Wide_Lanes {
     FILEMV_WIDE static std::uint64_t Dropped_In(const char* p) {
         return Set(Dropped(Load(p)), Dropped(Load(p + 32)));
     }
-    // Two sets of bytes below 128 as a bit per byte, sixteen rows of eight (low nibble, then
-    // the next three bits), for a byte shuffle to look up: the text's bytes that may end a
-    // prefix before a gap, and those that may begin its rest after it. A text holding bytes of
-    // 128 and more, which the shuffle cannot look up, gets full sets.
+    // The text's bytes below 128 as a bit per byte, sixteen rows of eight (low nibble, then
+    // the next three bits), for a byte shuffle to look up: a byte that is none of them can
+    // neither end a prefix of the text before a gap nor begin its rest after one. A text
+    // holding bytes of 128 and more, which the shuffle cannot look up, gets the full set.
     struct Sets {
         Sets(const std::string& text, bool fold) {
-            std::uint8_t before[16] = {}, after[16] = {};
-            const auto add = [&](std::uint8_t* rows, char c) {
-                const auto u = static_cast<unsigned char>(c);
+            std::uint8_t rows[16] = {};
+            const auto add = [&](unsigned u) {
                 if (u >= 128) all = true;
                 rows[u & 15] = static_cast<std::uint8_t>(rows[u & 15] | 1u << (u >> 4 & 7));
-                if (fold && c >= 'A' && c <= 'Z') {
-                    const unsigned lower = u | 0x20;
-                    rows[lower & 15] = static_cast<std::uint8_t>(rows[lower & 15] | 1u << (lower >> 4));
-                }
             };
-            for (std::size_t j = 0; j + 1 < text.size(); ++j) {
-                add(before, text[j]);
-                add(after, text[j + 1]);
+            for (const char c : text) {
+                add(static_cast<unsigned char>(c));
+                if (fold && c >= 'A' && c <= 'Z') add(static_cast<unsigned char>(c) | 0x20);
             }
-            std::memcpy(before_, before, 16);
-            std::memcpy(before_ + 16, before, 16);
-            std::memcpy(after_, after, 16);
-            std::memcpy(after_ + 16, after, 16);
+            std::memcpy(rows_, rows, 16);
+            std::memcpy(rows_ + 16, rows, 16);
         }
-        alignas(32) std::uint8_t before_[32], after_[32];
+        alignas(32) std::uint8_t rows_[32];
         bool all = false;
     };
     // The lanes of x (whose upper-nibble bits are bit) that are in the set of rows.
@@ -239,9 +232,8 @@ struct Wide_Lanes {
         if (sets.all) {
             masks.before = masks.after = ~std::uint64_t{0};
         } else {
-            const __m256i x_bit = Nibble_Bit(x), y_bit = Nibble_Bit(y);
-            masks.before = Set(In_Set(x, x_bit, sets.before_), In_Set(y, y_bit, sets.before_));
-            masks.after = Set(In_Set(x, x_bit, sets.after_), In_Set(y, y_bit, sets.after_));
+            masks.before = masks.after = Set(In_Set(x, Nibble_Bit(x), sets.rows_),
+                                             In_Set(y, Nibble_Bit(y), sets.rows_));
         }
         return masks;
     }
