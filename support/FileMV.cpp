@@ -173,11 +173,16 @@ struct Wide_Lanes {
     FILEMV_WIDE static __m256i Load(const char* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
+    // LF and CR by one shuffle (each byte's low nibble picks the one byte below 128 it could
+    // be: LF, CR, or else a byte of 128 and more that no byte equals after the shuffle), and
+    // Ctrl-Z, which shares LF's low nibble, by a compare.
     FILEMV_WIDE static __m256i Dropped(__m256i x) {
-        return _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n')),
-                            _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r'))),
-            _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\x1a')));
+        const __m256i ends = _mm256_setr_epi8(
+            -128, -127, -126, -125, -124, -123, -122, -121, -120, -119, '\n', -117, -116, '\r',
+            -114, -113, -128, -127, -126, -125, -124, -123, -122, -121, -120, -119, '\n', -117,
+            -116, '\r', -114, -113);
+        return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(ends, x), x),
+                               _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\x1a')));
     }
     FILEMV_WIDE static __m256i Equal(__m256i x, Byte_Test t) {
         return _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(static_cast<char>(t.or_bits))),
