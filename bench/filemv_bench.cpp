@@ -12,9 +12,6 @@
 #include "lang/Failures.hpp"
 #include "support/FileMV.hpp"
 
-namespace FileMV::Testing {
-extern bool Wide_Lanes_Allowed;
-} // namespace FileMV::Testing
 
 int main(int argc, char** argv) {
     Morvel::Start_Units();
@@ -31,7 +28,7 @@ int main(int argc, char** argv) {
         try {
             FileMV::Copy_File(argv[2], argv[3]);
         } catch (const lang::Failure& failure) {
-            std::fprintf(stderr, "%s %s\n", failure.what(), failure.Message().c_str());
+            std::fprintf(stderr, "%s\n", failure.what());
             return 1;
         }
         return 0;

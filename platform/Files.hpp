@@ -32,6 +32,10 @@ Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got);
 
 Fault Close(int fd);
 
+// Tells the host that fd will be read once from start to end, so it may read further ahead;
+// only a hint: nothing changes where the host ignores it.
+void Advise_Sequential(int fd);
+
 // What an errno value means to the program.
 Fault Fault_Of(int error_number);
 

@@ -67,7 +67,10 @@ std::string Host_Name(std::string_view name) {
 // An input file that is closed whatever happens.
 class Input {
   public:
-    explicit Input(const std::string& name) { lang::Check(platform::Open_Input(name, fd_), name); }
+    explicit Input(const std::string& name) {
+        lang::Check(platform::Open_Input(name, fd_), name);
+        platform::Advise_Sequential(fd_);
+    }
     ~Input() { platform::Close(fd_); }
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;

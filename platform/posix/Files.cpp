@@ -120,6 +120,10 @@ Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got) {
     return Fault::None;
 }
 
+void Advise_Sequential(int fd) {
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 Fault Close(int fd) {
     return ::close(fd) == 0 ? Fault::None : Fault::Device;
 }

@@ -13,10 +13,6 @@
 #include "lang/Failures.hpp"
 #include "support/Test_Support.hpp"
 
-namespace FileMV::Testing {
-extern bool Wide_Lanes_Allowed; // the thirty-two-byte lanes, where the host has them
-} // namespace FileMV::Testing
-
 namespace {
 
 using lang::Text;
