@@ -132,24 +132,22 @@ bool Block_File::End_Of_File() {
     return start_ == end_ && !Fill();
 }
 
-void Block_File::Close() {
+int Block_File::End_Reading() {
     Require_Open();
     const int fd = fd_;
     fd_ = -1;
     buffer_.clear();
     buffer_.shrink_to_fit();
     start_ = end_ = 0;
-    Check(platform::Close(fd), name_, place_);
+    return fd;
+}
+
+void Block_File::Close() {
+    Check(platform::Close(End_Reading()), name_, place_);
 }
 
 Kept_File Block_File::Keep() {
-    Require_Open();
-    const int fd = fd_;
-    fd_ = -1;
-    buffer_.clear();
-    buffer_.shrink_to_fit();
-    start_ = end_ = 0;
-    return Kept_File(fd, platform::Working_Directory_Mark());
+    return Kept_File(End_Reading(), platform::Working_Directory_Mark());
 }
 
 } // namespace lang

@@ -97,6 +97,8 @@ class Block_File {
     void Require_Open() const;
     // Reads more of the file into the buffer; false at the end.
     bool Fill();
+    // Drops the buffer and hands over the descriptor: the file is no longer this one's.
+    int End_Reading();
 
     int fd_ = -1;
     std::string name_;

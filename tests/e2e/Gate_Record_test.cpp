@@ -189,6 +189,43 @@ bool Copy_Beside(const Temp_Dir& data) {
     return false;
 }
 
+// The gate paying 25 cents in data's directory under strace, which holds its first renames
+// for 1.5 s; returns strace's process id. The gate is strace's child.
+pid_t Gate_With_The_Rename_Held(const Temp_Dir& data) {
+    int input[2];
+    if (::pipe(input) != 0 || ::write(input[1], "y\r", 2) != 2) return -1;
+    ::close(input[1]);
+    const pid_t tracer = ::fork();
+    if (tracer == 0) {
+        ::dup2(input[0], 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (::chdir(data.Path().c_str()) != 0) ::_exit(126);
+        for (const int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+            ::signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // no leak checker in a traced process
+        ::execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                 "trace=rename,renameat,renameat2", "-e",
+                 "inject=rename,renameat,renameat2:delay_enter=1500000:when=1", TOLLVANE_BINARY,
+                 "25", nullptr);
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    return tracer;
+}
+
+// Waits until the gate's finished copy has its name beside the record.
+bool Wait_For_The_Copy(const Temp_Dir& data) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Copy_Beside(data) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Copy_Beside(data);
+}
+
 // A BBS ending the door (time-out, carrier lost) while the finished copy of the record has a name
 // beside it (just before it is renamed over the record): the signal waits until the record is in
 // place, then ends the gate. No copy of the record, password and all, is left beside it.
@@ -198,34 +235,10 @@ TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy) {
         SCOPED_TRACE(signal_number);
         Temp_Dir data;
         data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
-        int input[2];
-        ASSERT_EQ(::pipe(input), 0);
-        ASSERT_EQ(::write(input[1], "y\r", 2), 2);
-        ::close(input[1]);
-        const pid_t tracer = ::fork();
-        if (tracer == 0) {
-            ::dup2(input[0], 0);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            if (::chdir(data.Path().c_str()) != 0) ::_exit(126);
-            for (const int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
-                ::signal(s, SIG_DFL);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            ::execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                     "trace=rename,renameat,renameat2", "-e",
-                     "inject=rename,renameat,renameat2:delay_enter=1500000", TOLLVANE_BINARY, "25",
-                     nullptr);
-            ::_exit(127);
-        }
-        ::close(input[0]);
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!Copy_Beside(data) && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const pid_t tracer = Gate_With_The_Rename_Held(data);
+        ASSERT_GT(tracer, 0);
+        ASSERT_TRUE(Wait_For_The_Copy(data)) << "the gate never began the replacement";
         const pid_t gate = Child_Of(tracer);
-        ASSERT_TRUE(Copy_Beside(data)) << "the gate never began the replacement";
         ASSERT_GT(gate, 0);
         ::kill(gate, signal_number);
         const int status = test_support::Wait_Or_Kill(tracer);
@@ -311,29 +324,9 @@ TEST(Gate_Record, a_record_swapped_at_the_last_moment_is_charged_in_place) {
     if (!Have("strace")) GTEST_SKIP() << "needs strace to hold the rename";
     Temp_Dir data;
     data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
-    int input[2];
-    ASSERT_EQ(::pipe(input), 0);
-    ASSERT_EQ(::write(input[1], "y\r", 2), 2);
-    ::close(input[1]);
-    const pid_t tracer = ::fork();
-    if (tracer == 0) {
-        ::dup2(input[0], 0);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        if (::chdir(data.Path().c_str()) != 0) ::_exit(126);
-        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // no leak checker in a traced process
-        ::execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                 "trace=rename,renameat,renameat2", "-e",
-                 "inject=rename,renameat,renameat2:delay_enter=1500000:when=1", TOLLVANE_BINARY,
-                 "25", nullptr);
-        ::_exit(127);
-    }
-    ::close(input[0]);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Copy_Beside(data) && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(Copy_Beside(data)) << "the gate never began the replacement";
+    const pid_t tracer = Gate_With_The_Rename_Held(data);
+    ASSERT_GT(tracer, 0);
+    ASSERT_TRUE(Wait_For_The_Copy(data)) << "the gate never began the replacement";
     std::filesystem::rename(data.File("UserRec.Bin"), data.File("Saved.Bin"));
     data.Write("UserRec.Bin", "put in its place");
     const int status = test_support::Wait_Or_Kill(tracer);
