@@ -602,14 +602,15 @@ Fault Create_New(const Replacement& replacement, const Content& content) {
         struct stat info {};
         Descriptor fd;
         int opened = -1;
-        const bool made = Open_Plain(replacement.name, O_WRONLY | O_NOCTTY, opened, info) ==
-                          Fault::Name; // still nothing there: the file opened next is ours
+        bool made = Open_Plain(replacement.name, O_WRONLY | O_NOCTTY, opened, info) ==
+                    Fault::Name; // still nothing there: the file opened next is ours
         if (!made && opened >= 0) ::close(opened);
         if (const Fault fault = Open_Plain(replacement.name, O_WRONLY | O_CREAT | O_NOCTTY,
                                            opened, info);
             fault != Fault::None)
             return fault;
         fd.Reset(opened);
+        made = made && info.st_size == 0 && info.st_uid == ::geteuid(); // not one made meanwhile
         Descriptor directory;
         std::string base;
         const bool located = Locate(fd.Get(), info, replacement.name, directory, base);
