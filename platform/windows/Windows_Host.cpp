@@ -1,0 +1,171 @@
+#include "platform/windows/Windows_Host.hpp"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/windows/Memmem.hpp"
+
+namespace platform::windows {
+
+bool Wide(std::string_view utf8, std::wstring& wide) {
+    wide.clear();
+    if (utf8.empty()) return true;
+    if (utf8.find('\0') != std::string_view::npos) return false;
+    const int size = static_cast<int>(utf8.size());
+    const int needed =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+    if (needed <= 0) return false;
+    wide.resize(static_cast<std::size_t>(needed));
+    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(),
+                                 needed) == needed;
+}
+
+std::string Narrow(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    const int size = static_cast<int>(wide.size());
+    const int needed =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) return {};
+    std::string utf8(static_cast<std::size_t>(needed), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), needed, nullptr, nullptr);
+    return utf8;
+}
+
+HANDLE Handle_Of(int fd) {
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    const intptr_t handle = ::_get_osfhandle(fd);
+    return handle == -1 || handle == -2 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(handle);
+}
+
+int Descriptor_Of(HANDLE handle, bool read_only) {
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                     _O_BINARY | _O_NOINHERIT | (read_only ? _O_RDONLY : 0));
+    if (fd < 0) ::CloseHandle(handle);
+    return fd;
+}
+
+Fault Fault_Of_Error(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+        return Fault::Name;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_BUSY:
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return Fault::Use;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+    case ERROR_HANDLE_EOF:
+        return Fault::End;
+    default:
+        return Fault::Device;
+    }
+}
+
+bool Is_Socket(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;
+    // A socket is a pipe to GetFileType; only Winsock can tell them apart.
+    if (::GetFileType(handle) != FILE_TYPE_PIPE) return false;
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) return false;
+    int type = 0;
+    int length = sizeof type;
+    return ::getsockopt(reinterpret_cast<SOCKET>(handle), SOL_SOCKET, SO_TYPE,
+                        reinterpret_cast<char*>(&type), &length) == 0;
+}
+
+namespace {
+
+// The console input to give back its mode, as the POSIX host's signal handlers do the terminal.
+std::atomic<HANDLE> guarded_console{nullptr};
+std::atomic<DWORD> guarded_mode{0};
+// A commit in progress: a control event waits for it, so no fresh copy is left beside the
+// record and the record is never half rewritten when the console goes away.
+CRITICAL_SECTION commit_lock;
+std::atomic<bool> commit_lock_ready{false};
+
+BOOL WINAPI On_Console_Event(DWORD) {
+    if (commit_lock_ready) {
+        ::EnterCriticalSection(&commit_lock);
+        ::LeaveCriticalSection(&commit_lock);
+    }
+    if (const HANDLE console = guarded_console.load(); console != nullptr)
+        ::SetConsoleMode(console, guarded_mode.load());
+    return FALSE; // then the default action: the process ends
+}
+
+void Ready_Commit_Lock() {
+    static const bool ready = [] {
+        ::InitializeCriticalSection(&commit_lock);
+        commit_lock_ready = true;
+        return true;
+    }();
+    (void)ready;
+}
+
+} // namespace
+
+void Install_Console_Guard() {
+    static const bool installed = [] {
+        Ready_Commit_Lock();
+        return ::SetConsoleCtrlHandler(On_Console_Event, TRUE) != 0;
+    }();
+    (void)installed;
+}
+
+void Guard_Console_Input(HANDLE console, DWORD saved_mode) {
+    guarded_mode = saved_mode;
+    guarded_console = console;
+}
+
+void Release_Console_Input() {
+    guarded_console = nullptr;
+}
+
+Commit_Held::Commit_Held() {
+    Ready_Commit_Lock();
+    ::EnterCriticalSection(&commit_lock);
+}
+
+Commit_Held::~Commit_Held() {
+    ::LeaveCriticalSection(&commit_lock);
+}
+
+} // namespace platform::windows
+
+extern "C" void* memmem(const void* haystack, size_t haystack_size, const void* needle,
+                        size_t needle_size) {
+    if (needle_size == 0) return const_cast<void*>(haystack);
+    if (needle_size > haystack_size) return nullptr;
+    const auto* bytes = static_cast<const unsigned char*>(haystack);
+    const auto* wanted = static_cast<const unsigned char*>(needle);
+    const size_t last = haystack_size - needle_size;
+    for (size_t at = 0; at <= last; ++at) {
+        const void* first = std::memchr(bytes + at, wanted[0], last - at + 1);
+        if (first == nullptr) return nullptr;
+        at = static_cast<size_t>(static_cast<const unsigned char*>(first) - bytes);
+        if (std::memcmp(bytes + at, wanted, needle_size) == 0) return const_cast<unsigned char*>(bytes + at);
+    }
+    return nullptr;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine the way the Windows tests do: quietly, without address
+# randomisation, with no display and no installer prompts.
+#   WINEPREFIX   the prefix (default: build/windows/wine-prefix beside this checkout)
+#   wine-run.sh --start   makes the prefix and starts a wine server that stays until --stop
+#   wine-run.sh --stop    ends that server
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX=${WINEPREFIX:-$here/build/windows/wine-prefix}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+wine=$(command -v wine64 || command -v wine)
+case "${1:-}" in
+--start)
+  mkdir -p "$WINEPREFIX"
+  # The first start makes the prefix (about ten seconds, a few lines on standard error).
+  [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+  wineserver -p
+  exit 0
+  ;;
+--stop)
+  wineserver -k 2>/dev/null || true
+  exit 0
+  ;;
+esac
+exec setarch "$(uname -m)" -R "$wine" "$@"
