@@ -57,83 +57,97 @@ Fault Socket_Error(int error) {
 }
 
 // An anonymous pipe cannot be waited on with a time limit, so while an idle limit is set its
-// one-byte reads are made by a thread of their own and waited for here. A read that outlasts the
-// limit stays in progress; the byte it brings is kept for the next read of that handle, so
-// nothing is lost.
+// one-byte reads are made by a thread of the keyboard's own and waited for here. A read that
+// outlasts the limit stays in progress, and the byte it brings is kept for the next read of the
+// same handle. The thread shares its state, so a keyboard can go while it still waits in a read.
 class Pipe_Reader {
   public:
+    Pipe_Reader() = default;
+    Pipe_Reader(const Pipe_Reader&) = delete;
+    Pipe_Reader& operator=(const Pipe_Reader&) = delete;
+    ~Pipe_Reader() {
+        const std::lock_guard lock(state_->mutex);
+        state_->abandoned = true; // the thread ends once no read holds it
+        state_->changed.notify_all();
+    }
+
     // True when the read has ended (ok, got and error tell how); false when the deadline came.
     bool Read(HANDLE handle, Clock::time_point deadline, unsigned char& byte, DWORD& got,
               DWORD& error, bool& ok) {
-        std::unique_lock lock(mutex_);
-        if (!thread_started_) {
-            std::thread([this] { Serve(); }).detach();
-            thread_started_ = true;
+        State& state = *state_;
+        std::unique_lock lock(state.mutex);
+        if (!started_) {
+            std::thread([shared = state_] { Serve(*shared); }).detach();
+            started_ = true;
         }
-        // One read at a time: another handle's read in progress is waited out first.
-        while (busy_ && handle_ != handle)
-            if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return false;
-        if (!busy_ && !done_) {
-            handle_ = handle;
-            busy_ = true;
-            changed_.notify_all();
+        // A read of another handle (the descriptor now names another file) is not ours.
+        while (state.busy && state.handle != handle) {
+            if (state.done) {
+                state.busy = state.done = false;
+                break;
+            }
+            if (state.changed.wait_until(lock, deadline) == std::cv_status::timeout) return false;
         }
-        while (!done_)
-            if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return false;
-        byte = byte_;
-        got = got_;
-        error = error_;
-        ok = ok_;
-        done_ = false;
-        busy_ = false;
-        changed_.notify_all();
+        if (!state.busy) {
+            state.handle = handle;
+            state.busy = true;
+            state.done = false;
+            state.changed.notify_all();
+        }
+        while (!state.done)
+            if (state.changed.wait_until(lock, deadline) == std::cv_status::timeout) return false;
+        byte = state.byte;
+        got = state.got;
+        error = state.error;
+        ok = state.ok;
+        state.busy = state.done = false;
         return true;
     }
 
     // Whether a read in progress or finished holds the handle's next byte.
-    bool Holds(HANDLE handle) {
-        const std::lock_guard lock(mutex_);
-        return busy_ && handle_ == handle;
+    bool Holds(HANDLE handle) const {
+        const std::lock_guard lock(state_->mutex);
+        return state_->busy && state_->handle == handle;
     }
 
   private:
-    void Serve() {
-        std::unique_lock lock(mutex_);
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool busy = false; // a read was asked for and its result not yet taken
+        bool done = false; // that read has ended
+        HANDLE handle = nullptr;
+        unsigned char byte = 0;
+        DWORD got = 0;
+        DWORD error = 0;
+        bool ok = false;
+        bool abandoned = false;
+    };
+
+    static void Serve(State& state) {
+        std::unique_lock lock(state.mutex);
         for (;;) {
-            changed_.wait(lock, [this] { return busy_ && !done_; });
-            const HANDLE handle = handle_;
+            state.changed.wait(lock, [&] { return (state.busy && !state.done) || state.abandoned; });
+            if (state.abandoned) return;
+            const HANDLE handle = state.handle;
             lock.unlock();
             unsigned char byte = 0;
             DWORD got = 0;
             const BOOL ok = ::ReadFile(handle, &byte, 1, &got, nullptr);
             const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
             lock.lock();
-            byte_ = byte;
-            got_ = got;
-            error_ = error;
-            ok_ = ok != 0;
-            done_ = true;
-            changed_.notify_all();
+            state.byte = byte;
+            state.got = got;
+            state.error = error;
+            state.ok = ok != 0;
+            state.done = true;
+            state.changed.notify_all();
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool thread_started_ = false;
-    bool busy_ = false; // a read was asked for and its result not yet taken
-    bool done_ = false; // that read has ended
-    HANDLE handle_ = nullptr;
-    unsigned char byte_ = 0;
-    DWORD got_ = 0;
-    DWORD error_ = 0;
-    bool ok_ = false;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    bool started_ = false;
 };
-
-// Never destroyed: its thread may still wait in a read when the process ends.
-Pipe_Reader& The_Pipe_Reader() {
-    static Pipe_Reader* reader = new Pipe_Reader;
-    return *reader;
-}
 
 // Milliseconds to the deadline for a wait, INFINITE without a limit, 0 once it has passed.
 DWORD Wait_Time(bool limited, Clock::time_point deadline) {
@@ -149,6 +163,7 @@ struct Keyboard::Terminal_State {
     HANDLE console = nullptr; // the console in key mode
     DWORD saved = 0;          // its own mode
     std::string keys;         // bytes of a console key not yet taken (a repeat, a multibyte key)
+    Pipe_Reader pipe_reader;  // reads of a pipe while an idle limit is set
 };
 
 void Install_Terminal_Guards() {
@@ -224,7 +239,7 @@ void Keyboard::Drop_Rest_Of_Enter() {
     case FILE_TYPE_PIPE: {
         // A read still in progress owns the next byte; a pipe that cannot be peeked (a POSIX
         // pipe under wine) cannot tell, and is left alone.
-        if (The_Pipe_Reader().Holds(handle)) return;
+        if (terminal_->pipe_reader.Holds(handle)) return;
         DWORD available = 0;
         if (::PeekNamedPipe(handle, &byte, 1, &got, &available, nullptr) != 0 && got == 1 &&
             belongs(byte))
@@ -310,7 +325,7 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     bool ok = false;
     DWORD error = ERROR_SUCCESS;
     if (limited && type != FILE_TYPE_DISK && !Is_Console(handle)) {
-        if (!The_Pipe_Reader().Read(handle, deadline, byte, got, error, ok)) return idle();
+        if (!terminal_->pipe_reader.Read(handle, deadline, byte, got, error, ok)) return idle();
     } else {
         // A file never waits; a cooked console waits for its line, as a terminal does.
         ok = ::ReadFile(handle, &byte, 1, &got, nullptr) != 0;

@@ -9,6 +9,17 @@
 #include "platform/windows/Memmem.hpp"
 
 namespace platform::windows {
+namespace {
+
+// Standard handles in binary mode from the very start, before any program of the kit writes a
+// line: the C runtime's text mode would add a CR before every LF and stop reading at Ctrl-Z.
+const bool binary_standard_handles = [] {
+    for (const int fd : {0, 1, 2})
+        ::_setmode(fd, _O_BINARY);
+    return true;
+}();
+
+} // namespace
 
 bool Wide(std::string_view utf8, std::wstring& wide) {
     wide.clear();
