@@ -497,7 +497,7 @@ struct Attempt {
 // The fresh file (written, flushed) put in place of target: over the old file while the name
 // still leads to it (old given), or as a new file where it names nothing. ready holds the new
 // bytes already (a content file beside the target), fresh_path its name.
-Attempt Replace_Atomically(const std::wstring& target, const File_Info* old, HANDLE old_handle,
+Attempt Replace_Atomically(const std::wstring& target, const File_Info* old, int& old_fd,
                            const Content& content, Handle& ready, std::wstring fresh_path) {
     Handle own;
     Handle& fresh = ready.Valid() ? ready : own;
@@ -513,7 +513,7 @@ Attempt Replace_Atomically(const std::wstring& target, const File_Info* old, HAN
         if (ours) ::DeleteFileW(fresh_path.c_str());
         return attempt;
     };
-    if (old && !Same_Security(fresh.Get(), old_handle)) return fail({Fault::Use, true});
+    if (old && !Same_Security(fresh.Get(), Handle_Of(old_fd))) return fail({Fault::Use, true});
     DWORD error = ERROR_SUCCESS;
     if (ours) {
         if (!Put_Content(fresh.Get(), content, error)) return fail({Fault::Device, false});
@@ -527,12 +527,22 @@ Attempt Replace_Atomically(const std::wstring& target, const File_Info* old, HAN
         return {};
     }
     if (!Leads_To(target, *old)) return fail({Fault::Use, true});
+    // Our own handle goes first: wine refuses to move a file over one that is open at all.
+    ::_close(old_fd);
+    old_fd = -1;
     if (::MoveFileExW(fresh_path.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        // Another handle without delete sharing holds the record: it can still be rewritten.
+        // Another handle holds the record (without delete sharing, or at all under wine): it
+        // can still be rewritten, through a handle of that very file again.
         const DWORD move_error = ::GetLastError();
-        return fail({Fault_Of_Error(move_error), move_error == ERROR_ACCESS_DENIED ||
-                                                     move_error == ERROR_SHARING_VIOLATION});
+        Handle again;
+        File_Info info;
+        if (Open_Plain(target, GENERIC_READ | GENERIC_WRITE | READ_CONTROL, Share_All,
+                       OPEN_EXISTING, again, info) == Fault::None &&
+            Same_File(info, *old))
+            old_fd = Descriptor_Of(again.Release(), false);
+        return fail({Fault_Of_Error(move_error), old_fd >= 0 && (move_error == ERROR_ACCESS_DENIED ||
+                                                                 move_error == ERROR_SHARING_VIOLATION)});
     }
     return {};
 }
@@ -551,11 +561,11 @@ Fault Create_New(const Replacement& replacement, const Content& content, Handle&
                  const std::wstring& fresh_path) {
     std::wstring target;
     if (!File_Name(replacement.name, target)) return Fault::Name;
-    return Replace_Atomically(target, nullptr, INVALID_HANDLE_VALUE, content, ready, fresh_path)
-        .fault;
+    int no_file = -1;
+    return Replace_Atomically(target, nullptr, no_file, content, ready, fresh_path).fault;
 }
 
-Fault Replace_Existing(const Replacement& replacement, const Content& content, Handle& ready,
+Fault Replace_Existing(Replacement& replacement, const Content& content, Handle& ready,
                        const std::wstring& fresh_path) {
     const HANDLE file = Handle_Of(replacement.fd);
     File_Info old;
@@ -566,18 +576,20 @@ Fault Replace_Existing(const Replacement& replacement, const Content& content, H
                     Needs_In_Place(old, path);
     if (!in_place) {
         Remove_Stale_Fresh_Files(Directory_Of(path));
-        const Attempt attempt = Replace_Atomically(path, &old, file, content, ready, fresh_path);
+        const Attempt attempt =
+            Replace_Atomically(path, &old, replacement.fd, content, ready, fresh_path);
         if (!attempt.no_copy) return attempt.fault;
     }
+    const HANDLE target = Handle_Of(replacement.fd); // maybe opened again
     if (!fresh_path.empty()) {
         // The content was written beside the target, but it must go into the target itself.
         if (!ready.Valid())
             ready.Reset(::CreateFileW(fresh_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!ready.Valid()) return Fault::Device;
-        return Rewrite_In_Place(file, {{}, ready.Get()});
+        return Rewrite_In_Place(target, {{}, ready.Get()});
     }
-    return Rewrite_In_Place(file, content); // the file itself can still take it
+    return Rewrite_In_Place(target, content); // the file itself can still take it
 }
 
 // The target's write handle, with what the checks need, for an open file or a handle of one.

@@ -93,6 +93,9 @@ Fault Write_All(int fd, std::string_view bytes) {
         while (!bytes.empty()) {
             const int size = bytes.size() > (1u << 30) ? (1 << 30) : static_cast<int>(bytes.size());
             const int sent = ::send(socket, bytes.data(), size, 0);
+            // Wine's send refuses a socket the process inherited, which takes WriteFile.
+            if (sent == SOCKET_ERROR && ::WSAGetLastError() == WSAENOTSOCK)
+                return Write_Handle(handle, bytes) ? Fault::None : Fault::Device;
             if (sent <= 0) return Fault::Device;
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }

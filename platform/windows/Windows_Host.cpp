@@ -100,10 +100,16 @@ bool Is_Socket(HANDLE handle) {
         return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }();
     if (!started) return false;
+    const SOCKET socket = reinterpret_cast<SOCKET>(handle);
     int type = 0;
     int length = sizeof type;
-    return ::getsockopt(reinterpret_cast<SOCKET>(handle), SOL_SOCKET, SO_TYPE,
-                        reinterpret_cast<char*>(&type), &length) == 0;
+    if (::getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0)
+        return true;
+    // Wine answers only getsockname for a socket a process inherited; a door's is connected,
+    // so it has a name.
+    sockaddr_storage name{};
+    length = sizeof name;
+    return ::getsockname(socket, reinterpret_cast<sockaddr*>(&name), &length) == 0;
 }
 
 namespace {
