@@ -13,9 +13,12 @@ wine=$(command -v wine64 || command -v wine)
 case "${1:-}" in
 --start)
   mkdir -p "$WINEPREFIX"
-  # The first start makes the prefix (about ten seconds, a few lines on standard error).
-  [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
-  wineserver -p
+  # One server for the whole run, so that tests do not each start their own (which would
+  # inherit that test's environment and limits).
+  wineserver -p 2>/dev/null || true
+  # The first program in a new prefix makes it (about ten seconds, a few lines on standard
+  # error): once here, not inside a test's time limit.
+  setarch "$(uname -m)" -R "$wine" cmd.exe /c exit >/dev/null 2>&1 || true
   exit 0
   ;;
 --stop)
