@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,6 +249,54 @@ TEST(Windows_Gate, a_node_folder_with_a_non_ascii_name) {
     const auto run = Run_Program(TOLLVANE_BINARY, {"250"}, "y\r", node);
     EXPECT_EQ(run.status, 0) << Escaped(run.out);
     EXPECT_EQ(Escaped(test_support::Read_File(node + "/UserRec.Bin")), Escaped(Record(250)));
+}
+
+// An environment variable set for the programs this test starts, and put back afterwards.
+class Environment_Set {
+  public:
+    Environment_Set(const wchar_t* name, const wchar_t* value) : name_(name) {
+        wchar_t old[512];
+        const DWORD n = ::GetEnvironmentVariableW(name, old, 512);
+        had_ = n > 0 && n < 512;
+        if (had_) old_ = old;
+        ::SetEnvironmentVariableW(name, value);
+    }
+    ~Environment_Set() { ::SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+    Environment_Set(const Environment_Set&) = delete;
+    Environment_Set& operator=(const Environment_Set&) = delete;
+
+  private:
+    const wchar_t* name_;
+    bool had_ = false;
+    std::wstring old_;
+};
+
+// The operator's log: one line per run appended, the local time with its offset, the node as
+// Windows names it. (That the offset and the weekday follow TZ as the POSIX gate's do is
+// compared in same_output_test.sh: wine takes TZ from the environment it starts with.)
+TEST(Windows_Gate, the_log_gets_one_line_per_run) {
+    Temp_Dir dir;
+    dir.Write("UserRec.Bin", Record(500));
+    const Environment_Set log(L"TOLLVANE_LOG", L"gate.log");
+    for (int run_number = 0; run_number < 2; ++run_number) {
+        const auto run = Run_Program(TOLLVANE_BINARY, {}, "y\r", dir.Path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+    }
+    const std::string text = dir.Read("gate.log");
+    const std::regex line("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
+                          "[+-][01][0-9]:[0-5][0-9] pid=[1-9][0-9]* node=[A-Z]:\\\\x5c[^ ]+ "
+                          "caller=ALICE cost=1 before=(500 after=499|499 after=498) outcome=paid");
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < text.size(); ++lines) {
+        const std::size_t end = text.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << Escaped(text);
+        EXPECT_TRUE(std::regex_match(text.substr(start, end - start), line))
+            << Escaped(text.substr(start, end - start));
+        start = end + 1;
+    }
+    EXPECT_EQ(lines, 2u);
+    EXPECT_EQ(Escaped(dir.Read("UserRec.Bin")), Escaped(Record(498)));
 }
 
 } // namespace

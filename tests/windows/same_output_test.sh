@@ -47,6 +47,12 @@ compare() {
   done
   wait
   local here=$scratch/$name
+  # A log line names its process and its node, and its seconds may differ: the rest must not.
+  local log
+  for log in "$here"/*/gate.log; do
+    [ -f "$log" ] || continue
+    sed -E -i 's/T[0-9]{2}:[0-9]{2}:[0-9]{2}/T--:--:--/; s/ pid=[0-9]+/ pid=-/; s/ node=[^ ]+/ node=-/' "$log"
+  done
   if [ ! -s "$here/posix.out" ]; then
     echo "FAIL $name: the POSIX gate wrote nothing: $(head -c 200 "$here/posix.err")"
     failures=$((failures + 1))
@@ -86,6 +92,10 @@ compare missing_status none 'y\r' 0 TOLLVANE_ERROR_STATUS=9 --
 compare hang_up 500 '' 0 --
 compare hang_up_at_pause 0 '' 0 --
 compare idle 500 '' 3 TOLLVANE_IDLE=1 --
+compare week_far_east 500 'y\r' 0 'TZ=<+14>-14' -- 1 2 3 4 5 6 7
+compare week_far_west 500 'y\r' 0 'TZ=<-12>+12' -- 1 2 3 4 5 6 7
+compare logged 500 'y\r' 0 'TZ=<+0530>-0530' TOLLVANE_LOG=gate.log --
+compare logged_missing none 'y\r' 0 'TZ=<-0930>+0930' TOLLVANE_LOG=gate.log --
 compare help 500 '' 0 -- --help
 compare version 500 '' 0 -- --version
 
