@@ -26,4 +26,7 @@ case "${1:-}" in
   exit 0
   ;;
 esac
+# Windows knows no SIGXFSZ, and a Windows program cannot ignore it: ignored here (and so in the
+# program), a write past a file-size limit fails as a write error, as the POSIX host makes it.
+trap '' XFSZ
 exec setarch "$(uname -m)" -R "$wine" "$@"

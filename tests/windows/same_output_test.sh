@@ -21,13 +21,17 @@ trap 'rm -rf "$scratch"' EXIT
 failures=0
 
 # compare NAME CENTS|none KEYS SILENCE ENV... -- WORDS...
-#   KEYS are printf(1) text; SILENCE holds the input open that many seconds after the keys.
+#   KEYS are printf(1) text; SILENCE holds the input open that many seconds after the keys;
+#   an ENV of --fsize=BYTES runs both gates under that file-size limit.
 compare() {
   local name=$1 cents=$2 keys=$3 silence=$4
   shift 4
-  local settings=()
+  local settings=() limit=()
   while [ $# -gt 0 ] && [ "$1" != -- ]; do
-    settings+=("$1")
+    case $1 in
+    --fsize=*) limit=(prlimit "$1" --) ;;
+    *) settings+=("$1") ;;
+    esac
     shift
   done
   shift
@@ -41,7 +45,7 @@ compare() {
     ( # both gates at once
       cd "$node" || exit 99
       { printf "$keys"; sleep "$silence"; } |
-        env "${settings[@]}" "${gate[@]}" "$@" >"$node.out" 2>"$node.err"
+        env "${settings[@]}" "${limit[@]}" "${gate[@]}" "$@" >"$node.out" 2>"$node.err"
       echo $? >"$node.status"
     ) &
   done
@@ -96,6 +100,7 @@ compare week_far_east 500 'y\r' 0 'TZ=<+14>-14' -- 1 2 3 4 5 6 7
 compare week_far_west 500 'y\r' 0 'TZ=<-12>+12' -- 1 2 3 4 5 6 7
 compare logged 500 'y\r' 0 'TZ=<+0530>-0530' TOLLVANE_LOG=gate.log --
 compare logged_missing none 'y\r' 0 'TZ=<-0930>+0930' TOLLVANE_LOG=gate.log --
+compare size_limit 500 'y\r' 0 --fsize=400 --
 compare help 500 '' 0 -- --help
 compare version 500 '' 0 -- --version
 
