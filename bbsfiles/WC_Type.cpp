@@ -812,7 +812,8 @@ void Write_User_Record(const WC_User_Record& item, const std::string& file_name)
     Unit.Require();
     User_Layout(item, Checker());
     lang::Byte_File file;
-    if (Read_Record& last = Last_Read(); last.file.Is_Open() && file_name == last.name)
+    if (Read_Record& last = Last_Read();
+        last.file.Is_Open() && file_name == last.name && last.file.Read_Here())
         file.Create(file_name, std::move(last.file), Here());
     else
         file.Create(file_name, Here());

@@ -1,7 +1,10 @@
 // FileMV's Scan and Copy_File on one file, for bench/scan_copy.sh to time against grep and cp.
 //   filemv_bench scan FILE TEXT [nocase]    prints Scan's result
 //   filemv_bench copy FROM TO
+// With FILEMV_BENCH_NARROW=1 in the environment, the sixteen-byte lanes even where wider ones
+// would be used.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -9,8 +12,11 @@
 #include "lang/Failures.hpp"
 #include "support/FileMV.hpp"
 
+
 int main(int argc, char** argv) {
     Morvel::Start_Units();
+    if (const char* narrow = std::getenv("FILEMV_BENCH_NARROW"); narrow && *narrow == '1')
+        FileMV::Testing::Wide_Lanes_Allowed = false;
     if (argc >= 4 && std::strcmp(argv[1], "scan") == 0) {
         const bool case_sensitive = !(argc == 5 && std::strcmp(argv[4], "nocase") == 0);
         std::printf("%ld\n",
@@ -22,7 +28,7 @@ int main(int argc, char** argv) {
         try {
             FileMV::Copy_File(argv[2], argv[3]);
         } catch (const lang::Failure& failure) {
-            std::fprintf(stderr, "%s %s\n", failure.what(), failure.Message().c_str());
+            std::fprintf(stderr, "%s\n", failure.what());
             return 1;
         }
         return 0;

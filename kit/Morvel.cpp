@@ -7,6 +7,7 @@
 #include "console/InteMVD.hpp"
 #include "console/TextMVD.hpp"
 #include "lang/Report.hpp"
+#include "platform/Files.hpp"
 #include "platform/Host.hpp"
 #include "platform/Keyboard.hpp"
 #include "support/CharMV.hpp"
@@ -22,6 +23,9 @@ void Set_Idle_Limit(int seconds) {
 }
 
 void Start_Units() {
+    // A file-size limit is then a write error with its report in every program of the kit, not
+    // a death part-way through a write.
+    platform::Ignore_File_Size_Signal();
     WC_Type::Start();
     CharMV::Start();
     // ErroMV and StriMV, like ConsMV below, start whole where their constants do.

@@ -22,9 +22,14 @@ Kept_File& Kept_File::operator=(Kept_File&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) platform::Close(fd_);
         fd_ = other.fd_;
+        read_in_ = other.read_in_;
         other.fd_ = -1;
     }
     return *this;
+}
+
+bool Kept_File::Read_Here() const {
+    return read_in_.known && platform::Working_Directory_Mark() == read_in_;
 }
 
 Byte_File::~Byte_File() {
@@ -144,7 +149,7 @@ Kept_File Block_File::Keep() {
     buffer_.clear();
     buffer_.shrink_to_fit();
     start_ = end_ = 0;
-    return Kept_File(fd);
+    return Kept_File(fd, platform::Working_Directory_Mark());
 }
 
 } // namespace lang

@@ -16,17 +16,23 @@ class Kept_File {
   public:
     Kept_File() = default;
     ~Kept_File();
-    Kept_File(Kept_File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Kept_File(Kept_File&& other) noexcept : fd_(other.fd_), read_in_(other.read_in_) {
+        other.fd_ = -1;
+    }
     Kept_File& operator=(Kept_File&& other) noexcept;
     Kept_File(const Kept_File&) = delete;
     Kept_File& operator=(const Kept_File&) = delete;
     bool Is_Open() const { return fd_ >= 0; }
+    // The program is still in the working directory it read the file from, so a name relative
+    // to it means what it meant then.
+    bool Read_Here() const;
 
   private:
     friend class Block_File;
     friend class Byte_File;
-    explicit Kept_File(int fd) : fd_(fd) {}
+    Kept_File(int fd, platform::Place_Mark read_in) : fd_(fd), read_in_(read_in) {}
     int fd_ = -1;
+    platform::Place_Mark read_in_;
 };
 
 // A file of single bytes, opened for output by creating it. The bytes are kept in memory and

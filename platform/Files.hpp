@@ -17,10 +17,24 @@ Fault Open_Input(const std::string& name, int& fd);
 // a device or a directory of that name is Use and is left as it was.
 Fault Create_Output(const std::string& name, int& fd);
 
+// Which directory the working directory is, to tell later whether a program has moved: two
+// marks that are both known and equal name the same directory.
+struct Place_Mark {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool known = false;
+    bool operator==(const Place_Mark&) const = default;
+};
+Place_Mark Working_Directory_Mark();
+
 // Reads up to size bytes, retrying short reads; got tells how many arrived before the end.
 Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got);
 
 Fault Close(int fd);
+
+// Tells the host that fd will be read once from start to end, so it may read further ahead;
+// only a hint: nothing changes where the host ignores it.
+void Advise_Sequential(int fd);
 
 // What an errno value means to the program.
 Fault Fault_Of(int error_number);

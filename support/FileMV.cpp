@@ -1,11 +1,17 @@
 #include "support/FileMV.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/ConsMV.hpp"
 #include "lang/Images.hpp"
@@ -19,6 +25,11 @@ namespace FileMV {
 
 lang::Unit Unit("FileMV");
 std::string Identification;
+
+namespace Testing {
+// Cleared by the tests to run the sixteen-byte lanes on a host that has wider ones.
+bool Wide_Lanes_Allowed = true;
+} // namespace Testing
 
 namespace {
 
@@ -56,7 +67,10 @@ std::string Host_Name(std::string_view name) {
 // An input file that is closed whatever happens.
 class Input {
   public:
-    explicit Input(const std::string& name) { lang::Check(platform::Open_Input(name, fd_), name); }
+    explicit Input(const std::string& name) {
+        lang::Check(platform::Open_Input(name, fd_), name);
+        platform::Advise_Sequential(fd_);
+    }
     ~Input() { platform::Close(fd_); }
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
@@ -72,171 +86,610 @@ class Input {
     int fd_ = -1;
 };
 
-// Sixteen bytes as one value: the compiler's vector operations, plain SIMD where the host has it.
-using Bytes = unsigned char __attribute__((vector_size(16)));
-
-// One bit per byte of a lane mask half (bytes 0xFF or 0), byte j to bit j.
-unsigned Lane_Bits(std::uint64_t half) {
-    return static_cast<unsigned>(((half & 0x0101010101010101u) * 0x0102040810204080u) >> 56);
+// The text files' line ends (LF, and a CR before it) and Ctrl-Z are no characters.
+bool Is_Dropped(char c) {
+    return c == '\n' || c == '\r' || c == '\x1a';
 }
 
-// Room that Keep_Characters may read past its input and write past its result.
-constexpr std::size_t Keep_Slack = 2 * sizeof(Bytes);
-
-Bytes Folded(Bytes x) {
-    return x - (reinterpret_cast<Bytes>(x - 'a' < 26) & 0x20);
+char Folded(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
-// The characters of in[0 .. size) into out (not overlapping it; Keep_Slack bytes past either
-// may be touched), with "a" to "z" as capitals when asked (other bytes, 128 .. 255 too, stay);
-// returns how many. Sixteen bytes at a time, the last few too: a line end among them costs a
-// few moves, never a byte-by-byte pass.
-std::size_t Keep_Characters(const char* in, std::size_t size, char* out, bool fold) {
-    std::size_t kept = 0;
-    // The runs of lanes bytes from in + i between the dropped ones, each moved whole (loaded
-    // afresh from in, not from the lanes' bytes in memory, which the processor would hand on
-    // slowly).
-    const auto runs = [&](std::size_t i, unsigned drops, std::size_t lanes) {
-        for (std::size_t start = 0;;) {
-            const std::size_t stop =
-                drops ? std::min<std::size_t>(static_cast<std::size_t>(__builtin_ctz(drops)), lanes)
-                      : lanes;
-            Bytes run;
-            std::memcpy(&run, in + i + start, sizeof run);
-            if (fold) run = Folded(run);
-            std::memcpy(out + kept, &run, sizeof run);
-            kept += stop - start;
-            if (stop >= lanes) return;
-            start = stop + 1;
-            drops &= drops - 1;
-        }
-    };
-    const auto drops_in = [&](std::size_t i, Bytes& x) {
-        std::memcpy(&x, in + i, sizeof x);
-        if (fold) x = Folded(x);
-        const auto dropped = (x == '\n') | (x == '\r') | (x == '\x1a');
+// The blocks are looked at Chunk bytes at a time, one bit per byte in a 64-bit mask.
+constexpr std::size_t Chunk = 64;
+
+// A byte that a chunk's bytes are compared with: equal after or_bits is set in both (0x20 for
+// a letter without case, so that "q" and "Q" both give "q").
+struct Byte_Test {
+    unsigned char value = 0, or_bits = 0;
+};
+
+// What a chunk's bytes are, a bit for each.
+struct Chunk_Masks {
+    std::uint64_t dropped;    // no characters
+    std::uint64_t candidates; // may start a direct match
+    std::uint64_t before;     // may end a prefix of the text before a gap
+    std::uint64_t after;      // may begin the rest of the text after a gap
+};
+
+// Sixteen bytes as one value: the compiler's vector operations, plain SIMD where the host has
+// it. Any host.
+struct Narrow_Lanes {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    using Flags = signed char __attribute__((vector_size(16))); // a compare's lanes: all ones or 0
+
+    static Bytes Load(const char* p) {
+        Bytes x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    // Bit j set when lane j is set.
+    static std::uint64_t Set(Flags lanes) {
+#if defined(__SSE2__)
+        return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(lanes)));
+#else
         std::uint64_t halves[2];
-        std::memcpy(halves, &dropped, sizeof halves);
-        return (halves[0] | halves[1]) == 0 ? 0u : Lane_Bits(halves[0]) | Lane_Bits(halves[1]) << 8;
+        std::memcpy(halves, &lanes, sizeof halves);
+        const auto bits = [](std::uint64_t half) {
+            return ((half & 0x0101010101010101u) * 0x0102040810204080u) >> 56;
+        };
+        return bits(halves[0]) | bits(halves[1]) << 8;
+#endif
+    }
+    static Flags Dropped(Bytes x) { return (x == '\n') | (x == '\r') | (x == '\x1a'); }
+    static Flags Equal(Bytes x, Byte_Test t) { return (x | t.or_bits) == t.value; }
+
+    // The bytes of the chunk at p that are no characters.
+    static std::uint64_t Dropped_In(const char* p) {
+        std::uint64_t bits = 0;
+        for (std::size_t k = 0; k < Chunk; k += sizeof(Bytes))
+            bits |= Set(Dropped(Load(p + k))) << k;
+        return bits;
+    }
+    // Without a byte shuffle every gap goes to the exact sieve.
+    struct Sets {
+        Sets(const std::string&, bool) {}
     };
-    std::size_t i = 0;
-    for (; i + sizeof(Bytes) <= size; i += sizeof(Bytes)) {
-        Bytes x;
-        const unsigned drops = drops_in(i, x);
-        if (drops == 0) {
-            std::memcpy(out + kept, &x, sizeof x);
-            kept += sizeof x;
-        } else {
-            runs(i, drops, sizeof x);
+    // The chunk's bytes that are no characters, those that pass first whose byte distance
+    // further on passes last, and those in the sets (all of them here).
+    static Chunk_Masks Masks(const char* p, std::ptrdiff_t distance, Byte_Test first,
+                             Byte_Test last, const Sets&) {
+        Chunk_Masks masks{0, 0, ~std::uint64_t{0}, ~std::uint64_t{0}};
+        for (std::size_t k = 0; k < Chunk; k += sizeof(Bytes)) {
+            const Bytes x = Load(p + k);
+            masks.dropped |= Set(Dropped(x)) << k;
+            masks.candidates |= Set(Equal(x, first) & Equal(Load(p + k + distance), last)) << k;
         }
+        return masks;
     }
-    if (i < size) {
-        Bytes x;
-        runs(i, drops_in(i, x), size - i);
+    static void Copy(char* to, const char* from) { std::memcpy(to, from, Chunk); }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two bytes at a time, on the hosts that have the instructions for it (looked up once).
+#define FILEMV_WIDE __attribute__((target("avx2,bmi,bmi2,popcnt")))
+struct Wide_Lanes {
+    FILEMV_WIDE static std::uint64_t Set(__m256i low, __m256i high) {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
     }
-    return kept;
+    FILEMV_WIDE static __m256i Load(const char* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    // LF and CR by one shuffle (each byte's low nibble picks the one byte below 128 it could
+    // be: LF, CR, or else a byte of 128 and more that no byte equals after the shuffle), and
+    // Ctrl-Z, which shares LF's low nibble, by a compare.
+    FILEMV_WIDE static __m256i Dropped(__m256i x) {
+        const __m256i ends = _mm256_setr_epi8(
+            -128, -127, -126, -125, -124, -123, -122, -121, -120, -119, '\n', -117, -116, '\r',
+            -114, -113, -128, -127, -126, -125, -124, -123, -122, -121, -120, -119, '\n', -117,
+            -116, '\r', -114, -113);
+        return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(ends, x), x),
+                               _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\x1a')));
+    }
+    FILEMV_WIDE static __m256i Equal(__m256i x, Byte_Test t) {
+        return _mm256_cmpeq_epi8(_mm256_or_si256(x, _mm256_set1_epi8(static_cast<char>(t.or_bits))),
+                                 _mm256_set1_epi8(static_cast<char>(t.value)));
+    }
+    FILEMV_WIDE static std::uint64_t Dropped_In(const char* p) {
+        return Set(Dropped(Load(p)), Dropped(Load(p + 32)));
+    }
+    // The text's bytes below 128 as a bit per byte, sixteen rows of eight (low nibble, then
+    // the next three bits), for a byte shuffle to look up: a byte that is none of them can
+    // neither end a prefix of the text before a gap nor begin its rest after one. A text
+    // holding bytes of 128 and more, which the shuffle cannot look up, gets the full set.
+    struct Sets {
+        Sets(const std::string& text, bool fold) {
+            std::uint8_t rows[16] = {};
+            const auto add = [&](unsigned u) {
+                if (u >= 128) all = true;
+                rows[u & 15] = static_cast<std::uint8_t>(rows[u & 15] | 1u << (u >> 4 & 7));
+            };
+            for (const char c : text) {
+                add(static_cast<unsigned char>(c));
+                if (fold && c >= 'A' && c <= 'Z') add(static_cast<unsigned char>(c) | 0x20);
+            }
+            std::memcpy(rows_, rows, 16);
+            std::memcpy(rows_ + 16, rows, 16);
+        }
+        alignas(32) std::uint8_t rows_[32];
+        bool all = false;
+    };
+    // The lanes of x (whose upper-nibble bits are bit) that are in the set of rows.
+    FILEMV_WIDE static __m256i In_Set(__m256i x, __m256i bit, const std::uint8_t* rows) {
+        const __m256i row =
+            _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(rows)), x);
+        return _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
+    }
+    // Each lane's bit in its row: 1 << its upper nibble; 0 for a byte of 128 and more, which
+    // In_Set then always finds (no harm: such a byte is in no set unless the sets are full).
+    FILEMV_WIDE static __m256i Nibble_Bit(__m256i x) {
+        const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+        return _mm256_shuffle_epi8(
+            bits, _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(15)));
+    }
+    FILEMV_WIDE static Chunk_Masks Masks(const char* p, std::ptrdiff_t distance, Byte_Test first,
+                                         Byte_Test last, const Sets& sets) {
+        const __m256i x = Load(p), y = Load(p + 32);
+        Chunk_Masks masks;
+        masks.dropped = Set(Dropped(x), Dropped(y));
+        masks.candidates =
+            Set(_mm256_and_si256(Equal(x, first), Equal(Load(p + distance), last)),
+                _mm256_and_si256(Equal(y, first), Equal(Load(p + 32 + distance), last)));
+        if (sets.all) {
+            masks.before = masks.after = ~std::uint64_t{0};
+        } else {
+            masks.before = masks.after = Set(In_Set(x, Nibble_Bit(x), sets.rows_),
+                                             In_Set(y, Nibble_Bit(y), sets.rows_));
+        }
+        return masks;
+    }
+    FILEMV_WIDE static void Copy(char* to, const char* from) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), Load(from));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), Load(from + 32));
+    }
+};
+bool Wide_Host() {
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return wide && Testing::Wide_Lanes_Allowed;
+}
+#else
+#define FILEMV_WIDE
+using Wide_Lanes = Narrow_Lanes;
+bool Wide_Host() {
+    return false;
+}
+#endif
+
+// The low n bits (n up to 64).
+std::uint64_t Low_Bits(long long n) {
+    return n <= 0 ? 0 : n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
 }
 
-lang::Long_Integer Scan_File(const std::string& name, std::string needle, bool case_sensitive) {
-    constexpr long long Most = std::numeric_limits<lang::Long_Integer>::max();
-    const bool fold = !case_sensitive;
-    if (fold)
-        for (auto& c : needle)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-    Input input(name);
+constexpr long long Most = std::numeric_limits<lang::Long_Integer>::max();
 
-    // The window: the last needle-1 characters of the stream so far, then the next block's.
-    const std::size_t keep_most = needle.empty() ? 0 : needle.size() - 1;
-    Aligned_Buffer raw(Block_Size + Keep_Slack);
-    std::vector<char> window(keep_most + Block_Size + Keep_Slack);
-    std::size_t kept = 0;
-    long long before = 0; // characters of the stream before window[0]
+// The characters of a file, counted without opening a search: for a hunted text that no
+// character sequence can equal (empty, or holding a line end).
+lang::Long_Integer Count_Only(Input& input, bool empty) {
+    Aligned_Buffer raw(Block_Size + Chunk);
+    long long characters = 0;
     for (bool end = false; !end;) {
         const std::size_t got = input.Read(raw.Data(), Block_Size);
         end = got < Block_Size;
-        const std::size_t total =
-            kept + Keep_Characters(raw.Data(), got, window.data() + kept, fold);
-        if (needle.empty()) {
-            if (total > 0) return -1; // nothing to match a character against
-            continue;
-        }
-        if (const void* found = ::memmem(window.data(), total, needle.data(), needle.size())) {
-            const long long at = before + (static_cast<const char*>(found) - window.data()) + 1;
-            return at + static_cast<long long>(needle.size()) - 1 > Most ? -1 : at;
-        }
-        if (before + static_cast<long long>(total) > Most) return -1; // counted past the limit
-        const std::size_t keep = std::min(keep_most, total);
-        std::memmove(window.data(), window.data() + total - keep, keep);
-        before += static_cast<long long>(total - keep);
-        kept = keep;
+        for (std::size_t i = 0; i < got; i += Chunk)
+            characters += static_cast<long long>(std::min(Chunk, got - i)) -
+                          std::popcount(Narrow_Lanes::Dropped_In(raw.Data() + i) &
+                                        Low_Bits(static_cast<long long>(got - i)));
+        if (empty && characters > 0) return -1; // nothing to match a character against
     }
-    return 0;
+    return characters > Most ? -1 : 0;
 }
 
-// A text file's blocks rewritten as lines of at most 255 characters, each ended CR LF, and
-// handed to the destination in large writes.
+// The first occurrence of a text among a file's characters, found in the raw blocks as read.
+//
+// An occurrence whose bytes lie side by side in the file is found as any text search finds
+// it: a chunk's bytes that equal the text's first byte and whose byte m-1 further on equals
+// its last are compared whole. Every other occurrence runs across a gap (a run of line ends,
+// CRs and Ctrl-Zs); so at each gap the bytes around it are asked whether some prefix of the
+// text could end before it and the rest begin after it, and only where they say it might does
+// a character-by-character matcher (Knuth-Morris-Pratt over the characters, gaps skipped) go
+// over those places, until it matches or no partial occurrence is left. Positions are
+// counted from the gaps seen, one population count per chunk.
+class Text_Search {
+  public:
+    // Text: at least one character, none of them dropped, already folded when fold is set.
+    Text_Search(std::string text, bool fold)
+        : text_(std::move(text)), m_(static_cast<long long>(text_.size())), fold_(fold),
+          keep_(2 * (m_ - 1) + 2),
+          front_((static_cast<std::size_t>(keep_) + 2 + Page - 1) / Page * Page),
+          buffer_(front_ + Block_Size + 2 * Chunk + static_cast<std::size_t>(m_)),
+          block_(buffer_.Data() + front_) {
+        // Which text positions each byte equals (modulo 64 for longer texts, a coarser but
+        // still safe sieve).
+        for (long long j = 0; j < m_; ++j) {
+            const auto bit = std::uint64_t{1} << (j % 64);
+            const char c = text_[static_cast<std::size_t>(j)];
+            positions_[c & 0xFF] |= bit;
+            if (fold_ && c >= 'A' && c <= 'Z') positions_[(c + ('a' - 'A')) & 0xFF] |= bit;
+        }
+        exact_ = m_ <= 64;
+        low_ = exact_ ? Low_Bits(m_ - 1) : ~std::uint64_t{0};
+        last_prefix_ = std::uint64_t{1} << ((m_ - 2 + 64) % 64);
+        const auto test = [&](char c) {
+            const bool letter = fold_ && c >= 'A' && c <= 'Z';
+            return Byte_Test{static_cast<unsigned char>(letter ? c | 0x20 : c),
+                             static_cast<unsigned char>(letter ? 0x20 : 0)};
+        };
+        first_ = test(text_.front());
+        last_ = test(text_.back());
+        wide_ = Wide_Host();
+        // Knuth-Morris-Pratt: border_[q] is the longest proper prefix of text[0, q) that also
+        // ends it.
+        border_.assign(static_cast<std::size_t>(m_) + 1, 0);
+        for (std::size_t q = 1, k = 0; q < text_.size(); ++q) {
+            while (k > 0 && text_[q] != text_[k])
+                k = static_cast<std::size_t>(border_[k]);
+            if (text_[q] == text_[k]) ++k;
+            border_[q + 1] = static_cast<long long>(k);
+        }
+        block_[-1] = block_[-2] = '\n'; // before the file: as a line end, no character
+    }
+
+    // Reads the file through and returns the position, 0 or -1.
+    lang::Long_Integer Run(Input& input) {
+        for (;;) {
+            const std::size_t got = input.Read(block_, Block_Size);
+            const bool end = got < Block_Size;
+            const long long data_end = offset_ + static_cast<long long>(got);
+            const long long found = wide_ ? Search_Wide(data_end, end) : Search_Narrow(data_end, end);
+            if (found != 0 || end) return static_cast<lang::Long_Integer>(found);
+            // The last bytes stay in front of the next block for the look back from a gap.
+            const long long stream = offset_ + static_cast<long long>(got);
+            const long long carried = std::min(keep_, stream);
+            std::memmove(block_ - carried, block_ + got - carried, static_cast<std::size_t>(carried));
+            block_[-carried - 1] = block_[-carried - 2] = '\n';
+            offset_ = stream;
+        }
+    }
+
+  private:
+    char Fold(char c) const { return fold_ ? Folded(c) : c; }
+    // The byte at a stream offset held in the buffer.
+    const char* At(long long offset) const { return block_ + (offset - offset_); }
+    char Byte(long long offset) const { return *At(offset); }
+
+    FILEMV_WIDE long long Search_Wide(long long end, bool at_end) {
+        return Search<Wide_Lanes>(end, at_end);
+    }
+    long long Search_Narrow(long long end, bool at_end) { return Search<Narrow_Lanes>(end, at_end); }
+
+    // The search up to stream offset end of the data read: the position found, -1, or 0 (not
+    // found yet, or at the end not at all).
+    template <class Lanes> [[gnu::always_inline]] long long Search(long long end, bool at_end) {
+        if (matching_) {
+            if (const long long found = Match_Characters(end)) return found;
+            if (matching_) return Finish(matched_characters_);
+        }
+        // Direct matches start before direct_end; gaps are looked at before gap_end, the rest
+        // with the next block, when the bytes after them are there.
+        const long long direct_end = end - m_ + 1;
+        const long long gap_end = at_end ? end : std::max(fast_at_, end - (m_ - 1));
+        const std::ptrdiff_t distance = m_ - 1;
+        const Byte_Test first = first_, last = last_;
+        const typename Lanes::Sets sets(text_, fold_);
+        const std::uint64_t gaps_matter = m_ > 1 ? ~std::uint64_t{0} : 0;
+        long long at = fast_at_, characters = fast_characters_;
+        std::uint64_t after_gap = Is_Dropped(Byte(at - 1)) ? 1 : 0;
+        std::uint64_t before_carry = 1; // the byte before the chunk, where not known: may
+        while (at < gap_end) {
+            const char* const p = At(at);
+            const Chunk_Masks masks = Lanes::Masks(p, distance, first, last, sets);
+            const std::uint64_t dropped = masks.dropped;
+            std::uint64_t candidates = masks.candidates;
+            long long span = Chunk;
+            std::uint64_t valid = ~std::uint64_t{0};
+            if (at + span > gap_end) {
+                span = gap_end - at;
+                valid = Low_Bits(span);
+            }
+            if (at + static_cast<long long>(Chunk) > direct_end)
+                candidates &= Low_Bits(direct_end - at);
+            candidates &= valid;
+            // Gaps whose byte before may end a prefix of the text and whose byte after may go
+            // on with it (or is no character itself); no branch, as half the chunks have gaps.
+            const std::uint64_t gaps = dropped & ~((dropped << 1) | after_gap) & valid &
+                                       gaps_matter & (masks.before << 1 | before_carry) &
+                                       (masks.after >> 1 | dropped >> 1 | std::uint64_t{1} << 63);
+            if ((candidates | gaps) != 0) {
+                long long found = 0;
+                switch (Events(at, dropped, candidates, gaps, characters, end, at_end, found)) {
+                case Outcome::Found:
+                    return found;
+                case Outcome::Matching:
+                    return Finish(matched_characters_);
+                case Outcome::Resumed:
+                    at = fast_at_;
+                    characters = fast_characters_;
+                    after_gap = 0;
+                    before_carry = 1;
+                    continue;
+                case Outcome::None:
+                    break;
+                }
+            }
+            characters += span - std::popcount(dropped & valid);
+            after_gap = dropped >> (span - 1) & 1;
+            before_carry = masks.before >> 63;
+            at += span;
+        }
+        fast_at_ = at;
+        fast_characters_ = characters;
+        return Finish(characters);
+    }
+
+    enum class Outcome {
+        None,     // nothing in the chunk
+        Found,    // a position or -1
+        Matching, // the character matcher is on at the end of the data
+        Resumed,  // the character matcher ended: the chunk search goes on from fast_at_
+    };
+
+    // The chunk at stream offset at: its direct candidates, and the gaps that passed the
+    // chunk's sieve, in order.
+    [[gnu::noinline]] Outcome Events(long long at, std::uint64_t dropped,
+                                     std::uint64_t candidates, std::uint64_t gaps,
+                                     long long characters, long long end, bool at_end,
+                                     long long& found) {
+        const char* const p = At(at);
+        const auto at_byte = [&](const char* q) { return positions_[*q & 0xFF]; };
+        for (std::uint64_t events = candidates | gaps; events != 0; events &= events - 1) {
+            const int bit = std::countr_zero(events);
+            if (candidates >> bit & 1) {
+                if (exact_) {
+                    if (!Equal_Here(p + bit)) continue;
+                    found = Position(Before(characters, dropped, bit) + m_);
+                    return Outcome::Found;
+                }
+                // A longer text is compared by the matcher, which looks at no byte twice
+                // (whole compares could take as long as the text at every candidate): from
+                // where a prefix ending here could start, or where it last stopped.
+                if (at + bit < matched_to_) continue;
+                const long long from = std::max({0LL, at + bit - (m_ - 1), matched_to_});
+                found = Start_Matching(at + bit, from, Before(characters, dropped, bit), end);
+                if (found != 0) return Outcome::Found;
+                return matching_ ? Outcome::Matching : Outcome::Resumed;
+            }
+            // Which prefixes of the text could end just before this gap, and go on after it.
+            const std::uint64_t later = (~dropped >> bit) >> 1;
+            const int after = bit + 1 + std::countr_zero(later);
+            std::uint64_t k = at_byte(p + bit - 1) & low_ & (std::rotl(at_byte(p + bit - 2), 1) | 1);
+            if (later == 0 || at + after + 1 >= end) {
+                // The gap's end is not at hand: the bytes after it the careful way.
+                if (k == 0 || !After_Long_Gap(at + bit + 1, end, at_end, k)) continue;
+            } else {
+                k &= std::rotr(at_byte(p + after), 1) &
+                     (std::rotr(at_byte(p + after + 1), 2) |
+                      (Is_Dropped(p[after + 1]) ? ~std::uint64_t{0} : last_prefix_));
+                if (k == 0) continue;
+            }
+            // From the earliest place such a prefix could start, but not before the matcher
+            // last stopped, having found no partial occurrence there.
+            const long long back = exact_ ? 64 - std::countl_zero(k) : m_ - 1;
+            const long long from = std::max({0LL, at + bit - back, matched_to_});
+            found = Start_Matching(at + bit, from, Before(characters, dropped, bit), end);
+            if (found != 0) return Outcome::Found;
+            return matching_ ? Outcome::Matching : Outcome::Resumed;
+        }
+        return Outcome::None;
+    }
+
+    // The characters before the byte bit of a chunk: those before the chunk, and those of its
+    // bytes below bit.
+    static long long Before(long long characters, std::uint64_t dropped, int bit) {
+        return characters + bit - std::popcount(dropped & Low_Bits(bit));
+    }
+
+    // The end of a block without a match: characters counted so far.
+    static long long Finish(long long characters) {
+        return characters > Most ? -1 : 0; // -1: counted past the limit
+    }
+
+    // The position of the occurrence whose last character is the count'th.
+    long long Position(long long count) const { return count > Most ? -1 : count - m_ + 1; }
+
+    bool Equal_Here(const char* p) const {
+        if (!fold_) return std::memcmp(p, text_.data(), text_.size()) == 0;
+        for (std::size_t j = 0; j < text_.size(); ++j)
+            if (Folded(p[j]) != text_[j]) return false;
+        return true;
+    }
+
+    // The sieve's last part for a gap whose end is not in its chunk: from offset on, the first
+    // characters after it, if any.
+    bool After_Long_Gap(long long offset, long long end, bool at_end, std::uint64_t& k) const {
+        while (offset < end && Is_Dropped(Byte(offset)))
+            ++offset;
+        if (offset >= end) return !at_end; // at the end nothing follows; else the next block
+        k &= std::rotr(positions_[Byte(offset) & 0xFF], 1);
+        if (offset + 1 < end && !Is_Dropped(Byte(offset + 1)))
+            k &= std::rotr(positions_[Byte(offset + 1) & 0xFF], 2) | last_prefix_;
+        return k != 0;
+    }
+
+    // The character matcher, started at stream offset from for the place gap (a gap or a
+    // candidate) that it must go past (characters: those before gap).
+    long long Start_Matching(long long gap, long long from, long long characters, long long end) {
+        for (long long o = from; o < gap; ++o)
+            characters -= Is_Dropped(Byte(o)) ? 0 : 1;
+        matching_ = true;
+        match_at_ = from;
+        state_ = 0;
+        matched_characters_ = characters;
+        gap_at_ = gap;
+        return Match_Characters(end);
+    }
+
+    // The character-by-character matcher from match_at_ up to end: the position found, or 0
+    // with matching_ cleared once no partial occurrence is left past the gap (the search goes
+    // on from fast_at_), or 0 with matching_ still set at the end of the data.
+    long long Match_Characters(long long end) {
+        long long q = state_;
+        for (long long o = match_at_; o < end; ++o) {
+            const char raw = Byte(o);
+            if (Is_Dropped(raw)) continue;
+            ++matched_characters_;
+            const char c = Fold(raw);
+            while (q > 0 && text_[static_cast<std::size_t>(q)] != c)
+                q = border_[static_cast<std::size_t>(q)];
+            if (text_[static_cast<std::size_t>(q)] == c) ++q;
+            if (q == m_) return Position(matched_characters_);
+            if (q == 0 && o > gap_at_) {
+                matching_ = false;
+                fast_at_ = matched_to_ = o + 1;
+                fast_characters_ = matched_characters_;
+                return 0;
+            }
+        }
+        state_ = q;
+        match_at_ = end;
+        return 0;
+    }
+
+    const std::string text_;
+    const long long m_;
+    const bool fold_;
+    const long long keep_; // bytes kept before a block: the look back from its first gaps
+    const std::size_t front_;
+    Aligned_Buffer buffer_;
+    char* const block_;
+    long long offset_ = 0; // stream offset of block_[0]
+
+    std::uint64_t positions_[256] = {};
+    bool exact_ = true;
+    std::uint64_t low_ = 0, last_prefix_ = 0;
+    Byte_Test first_, last_; // the text's first and last byte
+    bool wide_ = false;
+    std::vector<long long> border_;
+
+    // Where the chunk search goes on, and the characters before it.
+    long long fast_at_ = 0, fast_characters_ = 0;
+    // The character matcher: on, where it goes on, its state, the characters before match_at_,
+    // and the gap it was started for.
+    bool matching_ = false;
+    long long match_at_ = 0, state_ = 0, matched_characters_ = 0, gap_at_ = 0;
+    // Where the matcher last stopped: no partial occurrence began before it.
+    long long matched_to_ = 0;
+};
+
+lang::Long_Integer Scan_File(const std::string& name, std::string text, bool case_sensitive) {
+    if (!case_sensitive)
+        for (auto& c : text)
+            c = Folded(c);
+    Input input(name);
+    if (text.empty() || std::any_of(text.begin(), text.end(), Is_Dropped))
+        return Count_Only(input, text.empty());
+    Text_Search search(std::move(text), !case_sensitive);
+    return search.Run(input);
+}
+
+// A text file's blocks rewritten as lines of at most 255 characters, each ended CR LF, in one
+// pass over each block, into a buffer handed to the destination in large page-sized writes.
 class Line_Writer {
   public:
     explicit Line_Writer(int fd)
-        : fd_(fd), buffer_(3 * Block_Size + Keep_Slack), out_(buffer_.Data()) {}
+        : fd_(fd), buffer_(Flush_At + 2 * Block_Size + 2 * Chunk + Page), out_(buffer_.Data()) {}
 
-    // The next block of the source (Keep_Slack readable bytes after it): its characters, and
-    // its LFs as line ends. Sixteen bytes at a time, as Keep_Characters goes.
+    // The next block of the source (2 * Chunk readable bytes after it): its characters, and
+    // its LFs as line ends.
     void Block(const char* in, std::size_t size) {
-        // Room for the worst case: every byte a line end, and a cut every 255 characters.
-        if (used_ + 2 * size + 2 * (size / Line_Limit) + Keep_Slack + 8 > buffer_.Size()) Flush();
-        for (std::size_t i = 0; i < size; i += sizeof(Bytes)) {
-            const std::size_t lanes = std::min(size - i, sizeof(Bytes));
-            Bytes x;
-            std::memcpy(&x, in + i, sizeof x);
-            const auto special = (x == '\n') | (x == '\r') | (x == '\x1a');
-            std::uint64_t halves[2];
-            std::memcpy(halves, &special, sizeof halves);
-            if ((halves[0] | halves[1]) == 0 && lanes == sizeof x &&
-                column_ + sizeof x <= Line_Limit) {
-                std::memcpy(out_ + used_, &x, sizeof x);
-                used_ += sizeof x;
-                column_ += sizeof x;
-                continue;
-            }
-            unsigned specials = Lane_Bits(halves[0]) | Lane_Bits(halves[1]) << 8;
-            for (std::size_t start = 0;;) {
-                const std::size_t stop =
-                    specials ? std::min<std::size_t>(
-                                   static_cast<std::size_t>(__builtin_ctz(specials)), lanes)
-                             : lanes;
-                Run(in + i + start, stop - start);
-                if (stop >= lanes) break;
-                if (in[i + stop] == '\n') End_Line(); // CR and Ctrl-Z are no characters
-                start = stop + 1;
-                specials &= specials - 1;
-            }
-        }
+        if (wide_)
+            Block_Wide(in, size);
+        else
+            Block_Narrow(in, size);
+        if (used_ >= Flush_At) Flush(false);
     }
     // The last line is ended even when the source did not end it.
     void Finish() {
         if (column_ > 0) End_Line();
-        Flush();
+        Flush(true);
     }
 
   private:
-    // Up to sixteen characters of one line (Keep_Slack readable bytes after them).
-    void Run(const char* p, std::size_t size) {
-        if (column_ + size <= Line_Limit) {
-            std::memcpy(out_ + used_, p, sizeof(Bytes));
-            used_ += size;
-            column_ += size;
-            return;
+    // Written out once this much is waiting; a block adds at most two bytes for each of its.
+    static constexpr std::size_t Flush_At = Block_Size;
+
+    FILEMV_WIDE void Block_Wide(const char* in, std::size_t size) { Lines<Wide_Lanes>(in, size); }
+    void Block_Narrow(const char* in, std::size_t size) { Lines<Narrow_Lanes>(in, size); }
+
+    // The pass over one block; the place in the buffer and the column are kept in registers
+    // (a store through a char pointer could otherwise change them, as far as the compiler
+    // knows), and a line end is written without a branch.
+    template <class Lanes> [[gnu::always_inline]] void Lines(const char* in, std::size_t size) {
+        char* o = out_ + used_;
+        std::size_t column = column_;
+        for (std::size_t i = 0; i < size; i += Chunk) {
+            const std::size_t lanes = std::min(size - i, Chunk);
+            std::uint64_t specials =
+                Lanes::Dropped_In(in + i) & Low_Bits(static_cast<long long>(lanes));
+            // Most chunks hold at most one line end, an LF, and no cut: the chunk is copied
+            // whole, and again from the LF on one place further, with the CR put before it.
+            const auto first = static_cast<std::size_t>(std::countr_zero(specials));
+            if ((specials & (specials - 1)) == 0 && lanes == Chunk &&
+                column + std::min(first, Chunk) <= Line_Limit &&
+                (first == Chunk || in[i + first] == '\n')) {
+                Lanes::Copy(o, in + i);
+                Lanes::Copy(o + first + 1, in + i + first);
+                o[first] = '\r';
+                const bool ended = first < Chunk;
+                o += Chunk + (ended ? 1 : 0);
+                column = ended ? Chunk - 1 - first : column + Chunk;
+                continue;
+            }
+            std::size_t start = 0;
+            for (; specials != 0; specials &= specials - 1) {
+                const auto stop = static_cast<std::size_t>(std::countr_zero(specials));
+                Run<Lanes>(o, column, in + i + start, stop - start);
+                // An LF ends the line; CR and Ctrl-Z are no characters.
+                const bool line_end = in[i + stop] == '\n';
+                o[0] = '\r';
+                o[1] = '\n';
+                o += line_end ? 2 : 0;
+                column = line_end ? 0 : column;
+                start = stop + 1;
+            }
+            Run<Lanes>(o, column, in + i + start, lanes - start);
         }
-        // A line that goes on past the buffer is cut there, not where it ends.
-        while (size > 0) {
-            if (column_ == Line_Limit) End_Line();
-            const std::size_t take = std::min(size, Line_Limit - column_);
-            std::memcpy(out_ + used_, p, take);
-            used_ += take;
-            column_ += take;
+        used_ = static_cast<std::size_t>(o - out_);
+        column_ = column;
+    }
+    // Up to Chunk characters of one line (a chunk's worth of readable bytes after them).
+    template <class Lanes>
+    [[gnu::always_inline]] static void Run(char*& o, std::size_t& column, const char* p,
+                                           std::size_t n) {
+        if (column + n <= Line_Limit) [[likely]] {
+            Lanes::Copy(o, p);
+            o += n;
+            column += n;
+        } else {
+            Cut_Run(o, column, p, n);
+        }
+    }
+    // Characters that go on past the line buffer: the line is cut there, not where it ends.
+    static void Cut_Run(char*& o, std::size_t& column, const char* p, std::size_t n) {
+        while (n > 0) {
+            if (column == Line_Limit) {
+                *o++ = '\r';
+                *o++ = '\n';
+                column = 0;
+            }
+            const std::size_t take = std::min(n, Line_Limit - column);
+            std::memcpy(o, p, take);
+            o += take;
+            column += take;
             p += take;
-            size -= take;
+            n -= take;
         }
     }
     void End_Line() {
@@ -244,9 +697,12 @@ class Line_Writer {
         out_[used_++] = '\n';
         column_ = 0;
     }
-    void Flush() {
-        lang::Check(platform::Write_All(fd_, std::string_view(out_, used_)), "write");
-        used_ = 0;
+    // Whole pages, the rest moved to the front for the next write; everything when last.
+    void Flush(bool last) {
+        const std::size_t whole = last ? used_ : used_ / Page * Page;
+        lang::Check(platform::Write_All(fd_, std::string_view(out_, whole)), "write");
+        std::memmove(out_, out_ + whole, used_ - whole);
+        used_ -= whole;
     }
 
     int fd_;
@@ -254,6 +710,7 @@ class Line_Writer {
     char* out_;
     std::size_t used_ = 0;
     std::size_t column_ = 0;
+    const bool wide_ = Wide_Host();
 };
 
 // The fresh destination, removed unless it was committed.
@@ -285,7 +742,7 @@ void Copy_File(std::string_view from_name, std::string_view to_name) {
     Input input(Host_Name(from_name));
     Destination destination(Host_Name(to_name));
     Line_Writer lines(destination.Fd());
-    Aligned_Buffer raw(Block_Size + Keep_Slack);
+    Aligned_Buffer raw(Block_Size + 2 * Chunk);
     for (bool end = false; !end;) {
         const std::size_t got = input.Read(raw.Data(), Block_Size);
         end = got < Block_Size;

@@ -46,4 +46,10 @@ void Put_Line(lang::Text_File& file, lang::Long_Integer item, lang::Natural widt
 void Put_Line(lang::Text_File& file, double item, lang::Natural fore, lang::Natural aft,
               lang::Natural exp);
 
+namespace Testing {
+// Cleared to make Scan and Copy_File use their sixteen-byte lanes on a host that has wider
+// ones, so that both can be checked and measured there.
+extern bool Wide_Lanes_Allowed;
+} // namespace Testing
+
 } // namespace FileMV

@@ -99,6 +99,13 @@ Fault Create_Output(const std::string& name, int& fd) {
     return Fault::None;
 }
 
+Place_Mark Working_Directory_Mark() {
+    struct stat here {};
+    if (::stat(".", &here) != 0) return {};
+    return {static_cast<unsigned long long>(here.st_dev),
+            static_cast<unsigned long long>(here.st_ino), true};
+}
+
 Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got) {
     got = 0;
     while (got < size) {
@@ -111,6 +118,10 @@ Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got) {
         got += static_cast<std::size_t>(n);
     }
     return Fault::None;
+}
+
+void Advise_Sequential(int fd) {
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 Fault Close(int fd) {
@@ -335,9 +346,21 @@ Fault Write_At(int fd, const char* data, std::size_t size, off_t at, int& error_
     return Fault::None;
 }
 
+// A signal that ends the program is waiting (held): a long copy into a named fresh file gives
+// way to it rather than keep the program for the whole copy.
+bool End_Signal_Waiting() {
+    sigset_t waiting;
+    sigemptyset(&waiting);
+    if (::sigpending(&waiting) != 0) return false;
+    return sigismember(&waiting, SIGINT) == 1 || sigismember(&waiting, SIGTERM) == 1 ||
+           sigismember(&waiting, SIGQUIT) == 1;
+}
+
 // The content into fd from its start; how long it is in length. error_number tells why a
-// write failed.
-Fault Put_Content(int fd, const Content& content, off_t& length, int& error_number) {
+// write failed. With give_way, a copy from a content file stops (EINTR) between its pieces once
+// a signal that ends the program is waiting.
+Fault Put_Content(int fd, const Content& content, off_t& length, int& error_number,
+                  bool give_way = false) {
     error_number = 0;
     length = 0;
     if (content.fd < 0) {
@@ -358,6 +381,10 @@ Fault Put_Content(int fd, const Content& content, off_t& length, int& error_numb
             fault != Fault::None)
             return fault;
         length += n;
+        if (give_way && End_Signal_Waiting()) {
+            error_number = EINTR;
+            return Fault::Device;
+        }
     }
 }
 
@@ -378,8 +405,8 @@ off_t Length_Of(const Content& content) {
 }
 
 // All the new bytes from the start of the file, then the file cut to their length, then flushed.
-// A file-size limit would cut the rewrite short part-way, so one the bytes exceed refuses it
-// before anything is written.
+// A full disk or a file-size limit would cut the rewrite short part-way, so the room is
+// reserved first and a rewrite that would not fit is refused before anything is written.
 Fault Rewrite_In_Place(int fd, const Content& content) {
     rlimit limit{};
     const off_t needed = Length_Of(content);
@@ -387,6 +414,14 @@ Fault Rewrite_In_Place(int fd, const Content& content) {
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         static_cast<rlim_t>(needed) > limit.rlim_cur)
         return Fault::Device;
+    if (needed > 0) {
+        int reserved = 0;
+        while ((reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, needed)) != 0 && errno == EINTR) {
+        }
+        // A file system that cannot reserve (EOPNOTSUPP) is written as it comes.
+        if (reserved != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+            return Fault::Device;
+    }
     off_t length = 0;
     int error_number = 0;
     if (const Fault fault = Put_Content(fd, content, length, error_number); fault != Fault::None)
@@ -485,22 +520,33 @@ Attempt Replace_Atomically(int directory, const std::string& base, const struct 
         return attempt;
     };
     // We may not give the new file the old one's owner or group: a rename would hand the BBS's
-    // file to us.
-    if (old && !Take_Identity(fd, *old)) return fail({Fault::Use, true});
+    // file to us. Nor may it carry more than the old one did: a default ACL of the directory
+    // would change who may write it.
+    if (old && (!Take_Identity(fd, *old) || ::flistxattr(fd, nullptr, 0) > 0))
+        return fail({Fault::Use, true});
     int error_number = 0;
     if (ready_fd < 0) {
         off_t length = 0;
-        if (Put_Content(fd, content, length, error_number) != Fault::None)
-            return fail(Refused(error_number));
+        if (Put_Content(fd, content, length, error_number, true) != Fault::None)
+            return fail(error_number == EINTR ? Attempt{Fault::Device, false}
+                                              : Refused(error_number));
     }
     if (Flush(fd, error_number) != Fault::None) return fail(Refused(error_number));
     if (!old) {
         // A new file takes the name only while nothing else has: linking a nameless file, or
         // renaming a named one, never replaces what appeared meanwhile.
-        const int placed =
-            named.empty()
-                ? Link_Nameless(fd, directory, base)
-                : ::renameat2(directory, named.c_str(), directory, base.c_str(), RENAME_NOREPLACE);
+        int placed = 0;
+        if (named.empty()) {
+            placed = Link_Nameless(fd, directory, base);
+        } else {
+            placed = ::renameat2(directory, named.c_str(), directory, base.c_str(),
+                                 RENAME_NOREPLACE);
+            if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+                // A file system without that rename: a link, which fails where the name is taken.
+                placed = ::linkat(directory, named.c_str(), directory, base.c_str(), 0);
+                if (placed == 0) ::unlinkat(directory, named.c_str(), 0);
+            }
+        }
         if (placed != 0) return fail({Fault_Of(errno), false});
         ::fsync(directory);
         return {};
@@ -514,6 +560,25 @@ Attempt Replace_Atomically(int directory, const std::string& base, const struct 
     if (::fstatat(directory, base.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(there.st_mode) || !Same_File(there, *old))
         return fail({Fault::Use, true});
+    // Swapped with it rather than renamed over it, so that a file put in its place between the
+    // look above and this is seen, and given its name back: the file read is then rewritten in
+    // place instead.
+    if (::renameat2(directory, named.c_str(), directory, base.c_str(), RENAME_EXCHANGE) == 0) {
+        struct stat swapped {};
+        if (::fstatat(directory, named.c_str(), &swapped, AT_SYMLINK_NOFOLLOW) == 0 &&
+            Same_File(swapped, *old)) {
+            ::unlinkat(directory, named.c_str(), 0);
+            ::fsync(directory);
+            return {};
+        }
+        ::renameat2(directory, named.c_str(), directory, base.c_str(), RENAME_EXCHANGE);
+        return fail({Fault::Use, true});
+    }
+    if (errno != EINVAL && errno != ENOSYS) { // a file system that cannot swap renames over it
+        const int rename_error = errno;
+        return fail({Fault_Of(rename_error), rename_error == EPERM || rename_error == EACCES ||
+                                                 rename_error == EBUSY});
+    }
     if (::renameat(directory, named.c_str(), directory, base.c_str()) != 0) {
         const int rename_error = errno;
         // A sticky directory may refuse the rename over a file that is not ours.
@@ -537,12 +602,22 @@ Fault Create_New(const Replacement& replacement, const Content& content) {
         struct stat info {};
         Descriptor fd;
         int opened = -1;
+        const bool made = Open_Plain(replacement.name, O_WRONLY | O_NOCTTY, opened, info) ==
+                          Fault::Name; // still nothing there: the file opened next is ours
+        if (!made && opened >= 0) ::close(opened);
         if (const Fault fault = Open_Plain(replacement.name, O_WRONLY | O_CREAT | O_NOCTTY,
                                            opened, info);
             fault != Fault::None)
             return fault;
         fd.Reset(opened);
-        return Rewrite_In_Place(fd.Get(), content);
+        Descriptor directory;
+        std::string base;
+        const bool located = Locate(fd.Get(), info, replacement.name, directory, base);
+        const Fault fault = Rewrite_In_Place(fd.Get(), content);
+        if (fault != Fault::None && made && located) // leave no part of it
+            ::unlinkat(directory.Get(), base.c_str(), 0);
+        if (fault == Fault::None && located) ::fsync(directory.Get());
+        return fault;
     }
     Descriptor directory;
     if (const Fault fault = Open_Directory_Of(replacement.name, directory); fault != Fault::None)
@@ -556,7 +631,9 @@ Fault Replace_Existing(const Replacement& replacement, const Content& content) {
     struct stat old {};
     if (::fstat(replacement.fd, &old) != 0) return Fault::Device;
     if (old.st_nlink == 0) return Fault::Use; // removed meanwhile: charging it would reach no one
-    bool in_place = replacement.in_place || !Leads_To(replacement.name, old);
+    // Looked at again: a name or an attribute given to it since the start would be lost too.
+    bool in_place = replacement.in_place || old.st_nlink > 1 ||
+                    Has_More_Than_Mode(replacement.fd) || !Leads_To(replacement.name, old);
     Descriptor directory;
     std::string base;
     if (!in_place && !Locate(replacement.fd, old, replacement.name, directory, base))
@@ -679,14 +756,15 @@ Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& repl
 
 Fault Open_Content(Replacement& replacement) {
     if (!replacement.active || replacement.content_fd >= 0) return Fault::Use;
-    // Beside the target, so that it can be renamed over it: a nameless file there.
+    // Beside the target, so that it can be renamed over it: a nameless file there (beside it
+    // even for a rewrite in place, whose copy then stays on the target's own disk).
     Descriptor directory;
-    if (replacement.fd >= 0 && !replacement.in_place) {
+    if (replacement.fd >= 0) {
         struct stat old {};
         std::string base;
         if (::fstat(replacement.fd, &old) == 0)
             (void)Locate(replacement.fd, old, replacement.name, directory, base);
-    } else if (replacement.fd < 0 && !replacement.through_link) {
+    } else if (!replacement.through_link) {
         if (const Fault fault = Open_Directory_Of(replacement.name, directory);
             fault != Fault::None)
             return fault;

@@ -41,7 +41,9 @@ std::string Working_Directory() {
 }
 
 std::string Append_Line(const std::string& path, std::string_view line) {
-    constexpr int Append = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+    // Never waited on: a FIFO without a reader, or one that is full, is a log that cannot be
+    // written, not a gate that hangs after the caller has paid.
+    constexpr int Append = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     // Made by us: then it gets 0640 whatever the umask; one that is there keeps its own mode.
     int fd = ::open(path.c_str(), Append | O_CREAT | O_EXCL, 0640);
     if (fd >= 0) {

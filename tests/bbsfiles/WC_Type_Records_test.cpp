@@ -900,6 +900,24 @@ TEST_F(User_Record, write_charges_the_file_that_was_read_when_its_name_now_leads
     }
 }
 
+// A program that moves to another directory after the read means the record there by the same
+// name: that one is written, and the one read stays as it was.
+TEST_F(User_Record, write_after_a_change_of_directory_goes_by_the_name_there) {
+    const std::string bytes = Craft(User_Fields, Realistic_User()).bytes;
+    dir_.Write("UserRec.Bin", bytes);
+    std::filesystem::create_directory("elsewhere");
+    dir_.Write("elsewhere/UserRec.Bin", "another node's record");
+    WC_User_Record record;
+    ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
+    std::filesystem::current_path("elsewhere");
+    const Outcome outcome = Capture([&] { Write_User_Record(record, "UserRec.Bin"); });
+    std::filesystem::current_path(dir_.Path());
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(Escaped(dir_.Read("elsewhere/UserRec.Bin")), Escaped(bytes));
+    EXPECT_EQ(Escaped(dir_.Read("UserRec.Bin")), Escaped(bytes));
+    EXPECT_EQ(std::filesystem::hard_link_count("UserRec.Bin"), 1u);
+}
+
 // A record that was removed while the caller answered (the BBS wrote a new one over its name)
 // is no record any more: charging it would reach no one, and the new one is not the one shown.
 TEST_F(User_Record, write_of_a_record_removed_since_it_was_read_fails_and_writes_nothing) {

@@ -400,7 +400,9 @@ TEST(Log, a_log_that_cannot_be_written_changes_nothing_for_the_caller) {
         {"directory_that_does_not_exist", logs.File("none/log")},
         {"a_directory", logs.Path()},
         {"a_full_device", "/dev/full"},
+        {"a_fifo_without_a_reader", logs.File("fifo")}, // never waited on
     };
+    ASSERT_EQ(::mkfifo(logs.File("fifo").c_str(), 0600), 0);
     if (::geteuid() != 0) bad.push_back({"read_only_file", logs.File("read-only")});
     for (const auto& log : bad) {
         SCOPED_TRACE(log.name);
@@ -412,7 +414,7 @@ TEST(Log, a_log_that_cannot_be_written_changes_nothing_for_the_caller) {
         EXPECT_EQ(dir.Read("UserRec.Bin"), Record(475));
     }
     EXPECT_EQ(logs.Read("read-only"), "");
-    EXPECT_EQ(logs.Names(), std::vector<std::string>{"read-only"});
+    EXPECT_EQ(logs.Names(), (std::vector<std::string>{"fifo", "read-only"}));
 }
 
 // What goes to the system log, caught by a /dev/log of the test's own.

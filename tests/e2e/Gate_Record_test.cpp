@@ -304,4 +304,44 @@ TEST(Gate_Record, a_file_size_limit_is_a_reported_write_error) {
     EXPECT_EQ(data.Names(), std::vector<std::string>{"UserRec.Bin"});
 }
 
+// The name is pointed elsewhere at the last moment, after the gate has looked at it and while
+// the finished copy waits to take its place (the rename held by strace): the copy does not take
+// the name from the file put there, and the record that was read is charged in place.
+TEST(Gate_Record, a_record_swapped_at_the_last_moment_is_charged_in_place) {
+    if (!Have("strace")) GTEST_SKIP() << "needs strace to hold the rename";
+    Temp_Dir data;
+    data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::write(input[1], "y\r", 2), 2);
+    ::close(input[1]);
+    const pid_t tracer = ::fork();
+    if (tracer == 0) {
+        ::dup2(input[0], 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (::chdir(data.Path().c_str()) != 0) ::_exit(126);
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // no leak checker in a traced process
+        ::execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                 "trace=rename,renameat,renameat2", "-e",
+                 "inject=rename,renameat,renameat2:delay_enter=1500000:when=1", TOLLVANE_BINARY,
+                 "25", nullptr);
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Copy_Beside(data) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(Copy_Beside(data)) << "the gate never began the replacement";
+    std::filesystem::rename(data.File("UserRec.Bin"), data.File("Saved.Bin"));
+    data.Write("UserRec.Bin", "put in its place");
+    const int status = test_support::Wait_Or_Kill(tracer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Escaped(data.Read("Saved.Bin")),
+              Escaped(test_support::User_Record_Bytes(Balance - 25)));
+    EXPECT_EQ(data.Read("UserRec.Bin"), "put in its place");
+    EXPECT_EQ(data.Names(), (std::vector<std::string>{"Saved.Bin", "UserRec.Bin"}));
+}
+
 } // namespace

@@ -151,6 +151,19 @@ TEST(Byte_File, a_name_at_the_hosts_limit_is_replaced) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{longest});
 }
 
+// A name given to the file while it was being written is not left with the old bytes.
+TEST(Byte_File, a_link_made_before_the_close_sees_the_new_bytes) {
+    Temp_Dir dir;
+    dir.Write("f.bin", "old");
+    lang::Byte_File file;
+    file.Create(dir.File("f.bin"));
+    Write_All(file, "new");
+    std::filesystem::create_hard_link(dir.File("f.bin"), dir.File("g.bin"));
+    file.Close();
+    EXPECT_EQ(dir.Read("f.bin"), "new");
+    EXPECT_EQ(dir.Read("g.bin"), "new");
+}
+
 // A file with other names is written in place so that they see the new bytes too; until the
 // close it is untouched, and a byte file abandoned part-way leaves it so.
 TEST(Byte_File, file_with_other_names_rewritten_in_place) {

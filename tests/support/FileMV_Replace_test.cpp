@@ -12,6 +12,7 @@
 #include <fstream>
 #include <regex>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -134,17 +135,61 @@ TEST_F(Copy_Replace, onto_a_writable_file_in_a_directory_without_write_permissio
     }
 }
 
-// The same as an unprivileged user in a directory of its own that it closed.
-TEST_F(Copy_Replace, onto_a_writable_file_in_a_directory_without_write_permission) {
-    if (Root()) GTEST_SKIP() << "root creates files in any directory";
-    std::filesystem::create_directory(dir.File("closed"));
-    dir.Write("closed/to", "old");
-    ASSERT_EQ(::chmod(dir.File("closed").c_str(), 0500), 0);
-    FileMV::Copy_File(dir.File("from"), dir.File("closed/to"));
-    EXPECT_THROW(FileMV::Copy_File(dir.File("from"), dir.File("closed/new")), lang::Use_Error);
-    ::chmod(dir.File("closed").c_str(), 0700);
-    EXPECT_EQ(dir.Read("closed/to"), copied);
-    EXPECT_FALSE(dir.Exists("closed/new"));
+// A directory's default ACL would give a fresh copy rights the destination never had: the
+// destination is rewritten in place, its own rights as they were.
+TEST_F(Copy_Replace, a_default_acl_of_the_directory_does_not_reach_the_destination) {
+    if (!Have("setfacl")) GTEST_SKIP() << "needs setfacl to give the directory a default ACL";
+    dir.Write("to", "old");
+    ::chmod(dir.File("to").c_str(), 0640);
+    if (std::system(("setfacl -d -m u:65534:rw " + dir.Path() + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "the temporary directory's file system takes no ACLs";
+    const ino_t inode = Stat_Of(dir.File("to")).st_ino;
+    FileMV::Copy_File(dir.File("from"), dir.File("to"));
+    EXPECT_EQ(dir.Read("to"), copied);
+    EXPECT_EQ(Stat_Of(dir.File("to")).st_ino, inode);
+    EXPECT_EQ(Stat_Of(dir.File("to")).st_mode & 07777, 0640u);
+    EXPECT_LE(::listxattr(dir.File("to").c_str(), nullptr, 0), 0) << "the copy carries an ACL";
+}
+
+// A small file system of its own, filled up, unmounted again at the end.
+class Full_Disk {
+  public:
+    explicit Full_Disk(const std::string& at) : at_(at) {
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0;
+    }
+    ~Full_Disk() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    void Fill() const {
+        std::ofstream filler(at_ + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+
+  private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+// On a full disk the rewrite in place is refused before it starts, so the destination is never
+// cut part-way, and nothing is left through a link to a file that was not there.
+TEST_F(Copy_Replace, a_full_disk_leaves_the_destination_whole) {
+    if (!Root()) GTEST_SKIP() << "needs root to mount a small file system";
+    Temp_Dir disk_at;
+    const Full_Disk disk(disk_at.Path());
+    if (!disk.Mounted()) GTEST_SKIP() << "this host does not let the test mount a tmpfs";
+    disk_at.Write("to", "OLD CONTENT");
+    std::filesystem::create_hard_link(disk_at.File("to"), disk_at.File("also"));
+    std::filesystem::create_symlink(disk_at.File("new"), dir.File("link"));
+    dir.Write("from", std::string(100 << 10, 'n') + "\n");
+    disk.Fill();
+    EXPECT_THROW(FileMV::Copy_File(dir.File("from"), disk_at.File("to")), lang::Device_Error);
+    EXPECT_THROW(FileMV::Copy_File(dir.File("from"), dir.File("link")), lang::Device_Error);
+    EXPECT_EQ(disk_at.Read("to"), "OLD CONTENT");
+    EXPECT_EQ(disk_at.Read("also"), "OLD CONTENT");
+    EXPECT_FALSE(disk_at.Exists("new"));
 }
 
 // The fresh copy's name does not grow with the destination's: names at the host's limit work.
@@ -181,10 +226,16 @@ TEST_F(Copy_Replace, a_file_size_limit_is_a_write_error) {
 // file the link points at is not written.
 TEST(Link_Guard, root_does_not_write_through_another_users_link_in_a_sticky_directory) {
     if (!Root()) GTEST_SKIP() << "the guard protects root and other users from such links";
-    const std::string setting = "/proc/sys/fs/protected_symlinks";
-    const std::string before = test_support::Read_File(setting);
-    if (!std::ofstream(setting).write("1\n", 2))
-        GTEST_SKIP() << "the kernel's link guard cannot be turned on here";
+    // The machine's own setting, put back however the test ends.
+    struct Setting {
+        std::string path = "/proc/sys/fs/protected_symlinks";
+        std::string before = test_support::Read_File(path);
+        bool set = static_cast<bool>(std::ofstream(path).write("1\n", 2));
+        ~Setting() {
+            if (set) std::ofstream(path) << before;
+        }
+    } const setting;
+    if (!setting.set) GTEST_SKIP() << "the kernel's link guard cannot be turned on here";
     Morvel::Start_Units();
     Temp_Dir dir;
     std::filesystem::create_directory(dir.File("public"));
@@ -208,7 +259,6 @@ TEST(Link_Guard, root_does_not_write_through_another_users_link_in_a_sticky_dire
     } catch (const lang::Failure& failure) {
         make_failure = failure.Kind();
     }
-    std::ofstream(setting) << before;
     EXPECT_EQ(copy_failure, "use_error");
     EXPECT_EQ(make_failure, "use_error");
     EXPECT_EQ(dir.Read("secret"), "keep");

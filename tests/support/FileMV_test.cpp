@@ -22,6 +22,16 @@ using namespace std::string_literals;
 
 constexpr std::size_t MiB = 1 << 20;
 
+// Runs check once with the host's widest lanes and once with the sixteen-byte ones.
+template <class Check> void In_Both_Lane_Widths(Check check) {
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide lanes" : "narrow lanes");
+        FileMV::Testing::Wide_Lanes_Allowed = wide;
+        check();
+    }
+    FileMV::Testing::Wide_Lanes_Allowed = true;
+}
+
 class Text_Files : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { Morvel::Start_Units(); }
@@ -61,6 +71,29 @@ long Reference_Scan(const std::string& bytes, const std::string& hunted, bool ca
         window = window.substr(1) + '\0';
     }
     return 0;
+}
+
+// The file's characters: LF ends a line, CR and Ctrl-Z are no characters.
+std::string Characters(const std::string& bytes) {
+    std::string characters;
+    for (const char c : bytes)
+        if (c != '\n' && c != '\r' && c != '\x1a') characters += c;
+    return characters;
+}
+
+// The same result found in the whole character string at once: quick enough for large files
+// and long texts, and checked against the window on the small random files below.
+long Found_Reference(const std::string& bytes, const std::string& hunted, bool case_sensitive) {
+    const auto fold = [&](std::string s) {
+        if (!case_sensitive)
+            for (auto& c : s)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        return s;
+    };
+    const std::string characters = fold(Characters(bytes));
+    if (hunted.empty()) return characters.empty() ? 0 : -1;
+    const auto at = characters.find(fold(hunted));
+    return at == std::string::npos ? 0 : static_cast<long>(at) + 1;
 }
 
 TEST_F(Text_Files, scan_table) {
@@ -154,8 +187,9 @@ TEST_F(Text_Files, scan_agrees_with_the_window_on_random_files) {
         const std::string hunted = pick(random() % 5);
         const bool case_sensitive = random() % 2 == 0;
         SCOPED_TRACE(Escaped(bytes) + " / " + Escaped(hunted));
-        ASSERT_EQ(Scan(bytes, hunted, case_sensitive),
-                  Reference_Scan(bytes, hunted, case_sensitive));
+        const long expected = Reference_Scan(bytes, hunted, case_sensitive);
+        ASSERT_EQ(Found_Reference(bytes, hunted, case_sensitive), expected);
+        In_Both_Lane_Widths([&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected); });
     }
     // Files over several blocks, needles that mostly occur late or not at all.
     for (int round = 0; round < 6; ++round) {
@@ -164,10 +198,115 @@ TEST_F(Text_Files, scan_agrees_with_the_window_on_random_files) {
             if (random() % 7 == 0) b = "\r\nbB"[random() % 4];
         const std::string hunted = pick(4 + random() % 6);
         const bool case_sensitive = round % 2 == 0;
-        ASSERT_EQ(Scan(bytes, hunted, case_sensitive),
-                  Reference_Scan(bytes, hunted, case_sensitive))
-            << Escaped(hunted);
+        const long expected = Reference_Scan(bytes, hunted, case_sensitive);
+        In_Both_Lane_Widths(
+            [&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected) << Escaped(hunted); });
     }
+}
+
+// Random text with line ends of every kind everywhere (runs of them too), bytes 128 .. 255,
+// NUL and Ctrl-Z, and texts taken from the file's own characters at random places, so that
+// most of them occur, many across one or more gaps, some in a case that only matches without
+// case; the lengths cover one and two characters, the sieve's 64 and beyond.
+TEST_F(Text_Files, scan_finds_texts_taken_from_random_files) {
+    std::mt19937 random(20261224);
+    // Half the files hold no byte of 128 and more and many different ones, so that the
+    // bytes around most gaps rule them out at once.
+    std::string many;
+    for (char c = ' '; c <= '~'; ++c)
+        many += c;
+    const std::string few = "aabbzqQAZ09 -\xe9\xc9\x80\xff\t";
+    const std::string line_ends[] = {"\n", "\r\n", "\r", "\x1a", "\n\n\n", "\r\n\r\n",
+                                     "\n\x1a\r", std::string(300, '\n')};
+    for (int round = 0; round < 400; ++round) {
+        const std::string& letters = round % 2 == 0 ? many : few;
+        std::string bytes;
+        const std::size_t size = round % 10 == 0 ? 300000 + random() % 200000 : random() % 3000;
+        while (bytes.size() < size) {
+            for (std::size_t n = random() % 90; n > 0; --n)
+                bytes += letters[random() % letters.size()];
+            bytes += line_ends[random() % (round % 3 == 0 ? 8 : 7)];
+        }
+        if (round % 4 == 1) bytes += "\0end"s;
+        const std::string characters = Characters(bytes);
+        if (characters.empty()) continue;
+        const std::size_t lengths[] = {1, 2, 3, 5, 17, 63, 64, 65, 100, 300};
+        const std::size_t length = std::min(characters.size(), lengths[random() % 10]);
+        const std::size_t from =
+            round % 5 == 0 ? characters.size() - length : random() % (characters.size() - length + 1);
+        std::string hunted = characters.substr(from, length);
+        const bool case_sensitive = random() % 2 == 0;
+        if (!case_sensitive)
+            for (auto& c : hunted)
+                if (c >= 'A' && c <= 'Z' && random() % 2) c = static_cast<char>(c + 32);
+        if (round % 7 == 3) hunted.back() = '#'; // occurs nowhere
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + Escaped(hunted));
+        const long expected = Found_Reference(bytes, hunted, case_sensitive);
+        if (bytes.size() < 4000) {
+            ASSERT_EQ(Reference_Scan(bytes, hunted, case_sensitive), expected);
+        }
+        if (round % 7 != 3) {
+            ASSERT_GT(expected, 0);
+        }
+        In_Both_Lane_Widths([&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected); });
+    }
+}
+
+// Occurrences split by a gap that starts, ends or lies wholly at a boundary of the host reads,
+// by a gap longer than several reads, and a text longer than a read itself.
+TEST_F(Text_Files, scan_across_gaps_at_and_over_block_boundaries) {
+    const std::string needle = "Abcdefghij";
+    for (const int shift : {-6, -3, -1, 0, 1, 2, 5}) {
+        for (const std::string& gap :
+             {"\n"s, "\r\n"s, "\n\n\r\x1a\n"s, std::string(3 * MiB / 2, '\n')}) {
+            for (const std::size_t split : {1, 5, 9}) {
+                SCOPED_TRACE(std::to_string(shift) + " gap " + std::to_string(gap.size()) +
+                             " split " + std::to_string(split));
+                // The gap begins at the boundary moved by shift.
+                std::string bytes(MiB + static_cast<std::size_t>(shift) - split, 'x');
+                bytes += needle.substr(0, split) + gap + needle.substr(split) + "\nxx";
+                const long expected = Found_Reference(bytes, needle, true);
+                ASSERT_EQ(expected, static_cast<long>(MiB) + shift - static_cast<long>(split) + 1);
+                In_Both_Lane_Widths([&] {
+                    ASSERT_EQ(Scan(bytes, needle, true), expected);
+                    ASSERT_EQ(Scan(bytes, "aBCDEFGHIJ", false), expected);
+                    ASSERT_EQ(Scan(bytes, "Abcdefghik", true), 0);
+                });
+            }
+        }
+    }
+    // A text of 200000 characters, longer than a read, with line ends inside its occurrence
+    // and a near miss before it.
+    std::mt19937 random(5);
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += static_cast<char>('a' + random() % 3);
+    std::string bytes = "zz" + text.substr(0, 199999) + "y\n";
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t piece = std::min<std::size_t>(text.size() - at, 1 + random() % 5000);
+        bytes += text.substr(at, piece) + (random() % 2 ? "\r\n" : "\n");
+        at += piece;
+    }
+    const long expected = Found_Reference(bytes, text, true);
+    ASSERT_EQ(expected, 200002 + 1);
+    In_Both_Lane_Widths([&] { ASSERT_EQ(Scan(bytes, text, true), expected); });
+}
+
+
+// A long text in a file of near misses: nearly every byte starts a candidate that fails only
+// near the text's end, and the occurrence at last runs across line ends.
+TEST_F(Text_Files, scan_for_a_long_text_among_near_misses) {
+    const std::string text(1000, 'a');
+    std::string bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += std::string(999, 'a') + (i % 2 ? "b" : "\nb");
+    const long before = static_cast<long>(Characters(bytes).size());
+    bytes += std::string(600, 'a') + "\r\n\n" + std::string(400, 'a') + "b";
+    In_Both_Lane_Widths([&] {
+        EXPECT_EQ(Scan(bytes.substr(0, 300 * 1000), text, true), 0);
+        EXPECT_EQ(Scan(bytes, text, true), before + 1);
+        EXPECT_EQ(Scan(bytes, std::string(1000, 'A'), false), before + 1);
+    });
 }
 
 // --- Copy_File ----------------------------------------------------------------------------------
@@ -273,15 +412,68 @@ TEST_F(Text_Files, copy_failures_leave_the_destination_as_it_was) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo", "sub", "to"}));
 }
 
-TEST_F(Text_Files, copy_into_a_directory_without_write_permission_fails_cleanly) {
+// A file of ours in a directory we closed: no copy can be made beside it, so it is rewritten in
+// place; a new file there cannot be made at all.
+TEST_F(Text_Files, copy_into_a_directory_without_write_permission_rewrites_in_place) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     dir.Write("from", "x\n");
     ::mkdir(dir.File("closed").c_str(), 0700);
     dir.Write("closed/to", "old");
     ASSERT_EQ(::chmod(dir.File("closed").c_str(), 0500), 0);
-    EXPECT_THROW(FileMV::Copy_File(dir.File("from"), dir.File("closed/to")), lang::Use_Error);
+    FileMV::Copy_File(dir.File("from"), dir.File("closed/to"));
+    EXPECT_THROW(FileMV::Copy_File(dir.File("from"), dir.File("closed/new")), lang::Use_Error);
     ::chmod(dir.File("closed").c_str(), 0700);
-    EXPECT_EQ(dir.Read("closed/to"), "old");
+    EXPECT_EQ(dir.Read("closed/to"), "x\r\n");
+    EXPECT_FALSE(dir.Exists("closed/new"));
+}
+
+// The copy as the line-by-line definition gives it: lines at LF, CR and Ctrl-Z dropped, each
+// line in pieces of at most 255 characters (an empty line as one empty piece), every piece
+// ended CR LF, and a last line without its LF ended too.
+std::string Reference_Copy(const std::string& source) {
+    std::string copy, line;
+    const auto put_line = [&] {
+        std::size_t at = 0;
+        do {
+            copy += line.substr(at, 255) + "\r\n";
+            at += 255;
+        } while (at < line.size());
+        line.clear();
+    };
+    for (const char c : source) {
+        if (c == '\n')
+            put_line();
+        else if (c != '\r' && c != '\x1a')
+            line += c;
+    }
+    if (!line.empty()) put_line();
+    return copy;
+}
+
+TEST_F(Text_Files, copy_agrees_with_the_line_by_line_definition_on_random_files) {
+    std::mt19937 random(20261224);
+    const std::string letters = "abc \t\0\xe9\xff\x80";
+    const std::string ends[] = {"\n", "\r\n", "\r", "\x1a", "\n\x1a", "\r\r\n", "\n\n"};
+    const std::size_t lengths[] = {0, 1, 15, 16, 63, 64, 65, 254, 255, 256, 300, 509, 510, 511, 2000};
+    for (int round = 0; round < 40; ++round) {
+        std::string source;
+        const std::size_t size = round % 8 == 0 ? MiB + random() % (MiB / 2) : random() % 5000;
+        while (source.size() < size) {
+            const std::size_t length =
+                random() % 2 ? lengths[random() % 15] : static_cast<std::size_t>(random() % 400);
+            for (std::size_t n = length; n > 0; --n)
+                source += letters[random() % letters.size()];
+            source += ends[random() % 7];
+        }
+        if (round % 3 == 1) source += std::string(1 + random() % 600, 'q'); // no line end at the end
+        SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(source.size()));
+        dir.Write("from", source);
+        const std::string expected = Reference_Copy(source);
+        In_Both_Lane_Widths([&] {
+            FileMV::Copy_File(dir.File("from"), dir.File("to"));
+            ASSERT_TRUE(dir.Read("to") == expected);
+        });
+    }
 }
 
 // --- Delete_File --------------------------------------------------------------------------------
