@@ -211,6 +211,19 @@ Fault Create_Output(const std::string& name, int& fd) {
     return fd >= 0 ? Fault::None : Fault::Device;
 }
 
+Place_Mark Working_Directory_Mark() {
+    // A folder opens only with backup semantics; its volume and index name it.
+    Handle here(::CreateFileW(L".", FILE_READ_ATTRIBUTES, Share_All, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    File_Info info;
+    if (!here.Valid() || !Info_Of(here.Get(), info)) return {};
+    return {info.volume, info.index, true};
+}
+
+// Windows takes that hint only when a file is opened (FILE_FLAG_SEQUENTIAL_SCAN), and reads
+// ahead on its own anyway.
+void Advise_Sequential(int) {}
+
 Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got) {
     got = 0;
     const HANDLE handle = Handle_Of(fd);
@@ -698,9 +711,10 @@ Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& repl
 
 Fault Open_Content(Replacement& replacement) {
     if (!replacement.active || replacement.content_fd >= 0) return Fault::Use;
-    // Beside the target, so that it can be moved over it.
+    // Beside the target, so that it can be moved over it (and for a rewrite in place, so that
+    // the copy stays on the target's own disk).
     std::wstring directory;
-    if (replacement.fd >= 0 && !replacement.in_place) {
+    if (replacement.fd >= 0) {
         std::wstring path;
         if (Final_Path(Handle_Of(replacement.fd), path)) directory = Directory_Of(path);
     } else if (replacement.fd < 0) {
