@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <cwctype>
 
 #include "platform/windows/Memmem.hpp"
 
@@ -89,6 +90,31 @@ Fault Fault_Of_Error(DWORD error) {
     default:
         return Fault::Device;
     }
+}
+
+bool Names_Device(const std::wstring& name) {
+    auto Is_Separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (name.size() >= 4 && Is_Separator(name[0]) && Is_Separator(name[1]) && name[2] == L'.' &&
+        Is_Separator(name[3]))
+        return true;
+    std::size_t start = name.size();
+    while (start > 0 && !Is_Separator(name[start - 1]) && name[start - 1] != L':')
+        --start;
+    std::wstring base = name.substr(start);
+    base = base.substr(0, base.find(L'.'));
+    while (!base.empty() && (base.back() == L' ' || base.back() == L':'))
+        base.pop_back();
+    for (auto& c : base)
+        c = static_cast<wchar_t>(std::towupper(c));
+    static const wchar_t* const Devices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$",
+                                             L"CONOUT$", L"CLOCK$"};
+    for (const wchar_t* device : Devices)
+        if (base == device) return true;
+    if (base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+        ((base[3] >= L'0' && base[3] <= L'9') || base[3] == L'\u00B9' || base[3] == L'\u00B2' ||
+         base[3] == L'\u00B3'))
+        return true;
+    return false;
 }
 
 bool Is_Socket(HANDLE handle) {

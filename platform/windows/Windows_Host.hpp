@@ -24,6 +24,10 @@ int Descriptor_Of(HANDLE handle, bool read_only);
 // What a Win32 error means to the program.
 Fault Fault_Of_Error(DWORD error);
 
+// Names that open a device rather than a file: \\.\ names, and the DOS devices (CON, NUL, COM1,
+// ...) under any folder and with any extension. Opening some of them can wait or act.
+bool Names_Device(const std::wstring& name);
+
 // Whether the handle is a socket (Winsock is started on the first question).
 bool Is_Socket(HANDLE handle);
 
