@@ -7,7 +7,6 @@
 #include <cstring>
 #include <cwctype>
 
-#include "platform/windows/Memmem.hpp"
 
 namespace platform::windows {
 namespace {
@@ -196,19 +195,3 @@ Commit_Held::~Commit_Held() {
 }
 
 } // namespace platform::windows
-
-extern "C" void* memmem(const void* haystack, size_t haystack_size, const void* needle,
-                        size_t needle_size) {
-    if (needle_size == 0) return const_cast<void*>(haystack);
-    if (needle_size > haystack_size) return nullptr;
-    const auto* bytes = static_cast<const unsigned char*>(haystack);
-    const auto* wanted = static_cast<const unsigned char*>(needle);
-    const size_t last = haystack_size - needle_size;
-    for (size_t at = 0; at <= last; ++at) {
-        const void* first = std::memchr(bytes + at, wanted[0], last - at + 1);
-        if (first == nullptr) return nullptr;
-        at = static_cast<size_t>(static_cast<const unsigned char*>(first) - bytes);
-        if (std::memcmp(bytes + at, wanted, needle_size) == 0) return const_cast<unsigned char*>(bytes + at);
-    }
-    return nullptr;
-}
