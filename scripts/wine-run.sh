@@ -3,6 +3,7 @@
 # randomisation, with no display and no installer prompts.
 #   WINEPREFIX   the prefix (default: build/windows/wine-prefix beside this checkout)
 #   wine-run.sh --start   makes the prefix and starts a wine server that stays until --stop
+#                         (or a minute after its last program)
 #   wine-run.sh --stop    ends that server
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,8 +15,9 @@ case "${1:-}" in
 --start)
   mkdir -p "$WINEPREFIX"
   # One server for the whole run, so that tests do not each start their own (which would
-  # inherit that test's environment and limits).
-  wineserver -p 2>/dev/null || true
+  # inherit that test's environment and limits). It ends a minute after its last program, so
+  # one whose prefix was removed meanwhile does not stay for ever.
+  wineserver -p60 2>/dev/null || true
   # The first program in a new prefix makes it (about ten seconds, a few lines on standard
   # error): once here, not inside a test's time limit.
   setarch "$(uname -m)" -R "$wine" cmd.exe /c exit >/dev/null 2>&1 || true
