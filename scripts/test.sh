@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite, normally and under AddressSanitizer + UBSan.
-# Usage: scripts/test.sh [default|sanitize]...   (both when none is named)
+# Builds and runs the whole test suite, normally and under AddressSanitizer + UBSan, and the
+# Windows build (mingw-w64) under wine.
+# Usage: scripts/test.sh [default|sanitize|windows]...   (all three when none is named; the
+#   Windows build also runs whenever default is named, since it is compared with that build)
+#   TOLLVANE_WINDOWS=0        leave the Windows build out unless it is named
 #   TOLLVANE_FUZZ_SECONDS=N   seconds of each fuzz target (20)
 #   TOLLVANE_SYSTEM_INSTALL=1 as root, also install the Debian package onto this machine and
 #                             remove it again; otherwise it is installed into a scratch root
@@ -18,9 +21,15 @@ command -v lintian >/dev/null || tools+=(lintian)
 [ ${#tools[@]} -eq 0 ] || install_packages --no-install-recommends "${tools[@]}"
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(default sanitize)
+[ ${#presets[@]} -gt 0 ] || presets=(default sanitize windows)
+windows=0
+if [[ " ${presets[*]} " == *" windows "* ]] ||
+  { [[ " ${presets[*]} " == *" default "* ]] && [ "${TOLLVANE_WINDOWS:-1}" != 0 ]; }; then
+  windows=1
+fi
 
 for preset in "${presets[@]}"; do
+  [ "$preset" != windows ] || continue # below, once the POSIX build is there to compare with
   echo "=== $preset ==="
   step "Configuring and building the $preset build (a first build takes a few minutes)"
   cmake --preset "$preset" >/dev/null
@@ -45,6 +54,27 @@ for preset in "${presets[@]}"; do
     rm -rf "$spot"
   fi
 done
+
+# The Windows build from the same sources, its tests under wine (mingw-w64 and wine are
+# installed when missing), and its gate compared byte for byte with the POSIX build's.
+if [ $windows -eq 1 ]; then
+  echo "=== windows ==="
+  tools=()
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || tools+=(g++-mingw-w64-x86-64-posix)
+  command -v wine >/dev/null || tools+=(wine wine64)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || tools+=(googletest)
+  [ ${#tools[@]} -eq 0 ] || install_packages --no-install-recommends "${tools[@]}"
+  step "Starting wine for the Windows tests (a new wine prefix takes about ten seconds)"
+  scripts/wine-run.sh --start
+  trap 'scripts/wine-run.sh --stop' EXIT
+  step "Configuring and building the windows build (mingw-w64, static; a first build takes a few minutes)"
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows
+  step "Running the windows tests under wine (ctest; about a minute)"
+  ctest --preset windows -j "$(nproc)"
+  scripts/wine-run.sh --stop
+  trap - EXIT
+fi
 
 # The Debian package once, from the normal build: the sanitizers' runtimes are no part of it.
 if [[ " ${presets[*]} " == *" default "* ]]; then

@@ -8,7 +8,9 @@
 namespace {
 
 using test_support::Escaped;
+#ifndef _WIN32
 using test_support::Pty_Session;
+#endif
 using test_support::Run_Program;
 using test_support::Temp_Dir;
 using namespace std::string_literals;
@@ -88,6 +90,9 @@ TEST(Mixed_Consoles, end_of_input_at_the_standard_question_ends_through_the_repo
 }
 
 TEST(Mixed_Consoles, over_a_pseudo_terminal) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows hands a program no pseudo-terminal (wine puts its own console in between)";
+#else
     Temp_Dir dir;
     Pty_Session session(MIXED_CONSOLE_BINARY, {}, dir.Path());
     const auto settings_before = session.Initial_Settings();
@@ -122,6 +127,7 @@ TEST(Mixed_Consoles, over_a_pseudo_terminal) {
     EXPECT_LT(amount, last);
     EXPECT_LT(last, results);
     EXPECT_TRUE(test_support::Same_Settings(session.Settings(), settings_before));
+#endif
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 namespace {
 
 using test_support::Escaped;
+#ifndef _WIN32
 using test_support::Pty_Session;
+#endif
 using test_support::Run_Program;
 using test_support::Temp_Dir;
 
@@ -184,7 +186,11 @@ TEST(Gate_Words, words_that_differ_name_today_in_the_notice) {
     auto weekday = [] {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
+#ifdef _WIN32
+        localtime_s(&local, &now);
+#else
         localtime_r(&now, &local);
+#endif
         return local.tm_wday;
     };
     static const char* const names[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
@@ -204,6 +210,9 @@ TEST(Gate_Words, words_that_differ_name_today_in_the_notice) {
 }
 
 TEST(Gate_Terminal, paying_on_a_pseudo_terminal) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows hands a program no pseudo-terminal (wine puts its own console in between)";
+#else
     Temp_Dir dir;
     dir.Write("UserRec.Bin", User_Record(500));
     Pty_Session session(TOLLVANE_BINARY, {}, dir.Path());
@@ -217,6 +226,7 @@ TEST(Gate_Terminal, paying_on_a_pseudo_terminal) {
         << Escaped(session.Screen());
     EXPECT_TRUE(test_support::Same_Settings(session.Settings(), settings_before));
     EXPECT_EQ(dir.Read("UserRec.Bin"), User_Record(499));
+#endif
 }
 
 } // namespace

@@ -40,6 +40,9 @@ TEST(Kit_Run, the_body_gives_the_status_and_a_failure_gives_the_report_and_1) {
 // The host is set up before the body: a failure after a question on a terminal still puts the
 // terminal back as it found it, and the report follows the question.
 TEST(Kit_Run, a_failure_after_a_question_on_a_terminal_restores_it) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows hands a program no pseudo-terminal (wine puts its own console in between)";
+#else
     Temp_Dir dir;
     test_support::Pty_Session session(KIT_RUN_BINARY, {"ask"}, dir.Path());
     const auto before = session.Initial_Settings();
@@ -50,10 +53,14 @@ TEST(Kit_Run, a_failure_after_a_question_on_a_terminal_restores_it) {
     EXPECT_NE(session.Screen().find("Exception never handled: use_error"), std::string::npos)
         << Escaped(session.Screen());
     EXPECT_TRUE(test_support::Same_Settings(session.Settings(), before));
+#endif
 }
 
 // Ctrl-C at a question ends the program by its signal, and the terminal is put back first.
 TEST(Kit_Run, an_interrupt_at_a_question_on_a_terminal_restores_it) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows hands a program no pseudo-terminal (wine puts its own console in between)";
+#else
     Temp_Dir dir;
     test_support::Pty_Session session(KIT_RUN_BINARY, {"ask"}, dir.Path());
     const auto before = session.Initial_Settings();
@@ -62,6 +69,7 @@ TEST(Kit_Run, an_interrupt_at_a_question_on_a_terminal_restores_it) {
     session.Send("\x03");
     EXPECT_EQ(session.Wait(), -1) << Escaped(session.Screen());
     EXPECT_TRUE(test_support::Same_Settings(session.Settings(), before));
+#endif
 }
 
 TEST(Kit_Programs, help_and_version_on_standard_output_with_status_0) {
@@ -123,7 +131,11 @@ TEST(Tollvane_Record, each_wrong_use_says_what_is_wrong) {
         {{"show", "UserRec.Bin"}, 1, "UserRec.Bin is missing"},
         {{"show", "no/such/UserRec.Bin"}, 1, "no/such/UserRec.Bin is missing"},
         {{"show", "Other.Bin"}, 64, "only a file named UserRec.Bin can be shown"},
+#ifdef _WIN32 // the tool joins a folder and a name with the host's own separator
+        {{"node", "kept"}, 1, "kept\\UserRec.Bin exists already; nothing was written"},
+#else
         {{"node", "kept"}, 1, "kept/UserRec.Bin exists already; nothing was written"},
+#endif
         {{"node", "fresh", "-1"}, 64, "CENTS \"-1\" is negative"},
         {{"take", "UserRec.Bin"}, 64, "usage: tollvane-record make FILE CENTS"},
     };

@@ -1,6 +1,10 @@
 // The byte file (written whole, atomically, at close) and the block file, on real files.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -103,7 +107,23 @@ TEST(Byte_File, next_write_removes_only_copies_a_killed_run_left) {
             std::filesystem::last_write_time(dir.File(name), two_hours_ago);
     }
     std::filesystem::create_directory(dir.File(".tollvane-Directory00.tmp"));
+#ifdef _WIN32
+    { // the C++ library opens a folder as a file here, which Windows refuses
+        const HANDLE folder = ::CreateFileA(dir.File(".tollvane-Directory00.tmp").c_str(),
+                                            FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+        FILETIME now{};
+        ::GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER then{{now.dwLowDateTime, now.dwHighDateTime}};
+        then.QuadPart -= 2ULL * 3600 * 10'000'000;
+        const FILETIME old{then.LowPart, then.HighPart};
+        EXPECT_NE(::SetFileTime(folder, nullptr, nullptr, &old), 0);
+        ::CloseHandle(folder);
+    }
+#else
     std::filesystem::last_write_time(dir.File(".tollvane-Directory00.tmp"), two_hours_ago);
+#endif
 
     lang::Byte_File file;
     file.Create(dir.File("f.bin"));
@@ -174,20 +194,28 @@ TEST(Byte_File, create_failures) {
     Temp_Dir dir;
     dir.Write("plain", "x");
     std::filesystem::create_directory(dir.File("sub"));
+#ifdef _WIN32
+    // Windows has no FIFOs; its devices, under any folder, are refused at once instead.
+    const std::string device = "NUL", special = dir.File("COM1.bin");
+    const std::vector<std::string> left = {"plain", "sub"};
+#else
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    const std::string device = "/dev/null", special = dir.File("fifo");
+    const std::vector<std::string> left = {"fifo", "plain", "sub"};
+#endif
     struct Case {
         std::string name, failure;
     };
     for (const Case& c : {Case{dir.File("missing/f.bin"), "name_error"},
                           Case{dir.File("plain/f.bin"), "name_error"}, Case{"", "name_error"},
                           Case{dir.File("sub"), "use_error"}, Case{dir.File("sub/"), "use_error"},
-                          Case{"/dev/null", "use_error"}, Case{dir.File("fifo"), "use_error"}}) {
+                          Case{device, "use_error"}, Case{special, "use_error"}}) {
         SCOPED_TRACE(c.name);
         lang::Byte_File file;
         EXPECT_EQ(Failure_Of([&] { file.Create(c.name, "in Test, line 1"); }), c.failure);
         EXPECT_FALSE(file.Is_Open());
     }
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo", "plain", "sub"}));
+    EXPECT_EQ(dir.Names(), left);
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("sub")));
 }
 
@@ -276,14 +304,19 @@ TEST(Block_File, open_failures) {
     Temp_Dir dir;
     dir.Write("plain", "x");
     std::filesystem::create_directory(dir.File("sub"));
+#ifdef _WIN32
+    const std::string special = dir.File("CON"), device = "\\\\.\\COM1";
+#else
     ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    const std::string special = dir.File("fifo"), device = "/dev/zero";
+#endif
     struct Case {
         std::string name, failure;
     };
     for (const Case& c :
          {Case{dir.File("missing"), "name_error"}, Case{dir.File("plain/x"), "name_error"},
           Case{"", "name_error"}, Case{dir.File("sub"), "use_error"},
-          Case{dir.File("fifo"), "use_error"}, Case{"/dev/zero", "use_error"}}) {
+          Case{special, "use_error"}, Case{device, "use_error"}}) {
         SCOPED_TRACE(c.name);
         lang::Block_File file;
         EXPECT_EQ(Failure_Of([&] { file.Open(c.name); }), c.failure);

@@ -7,11 +7,16 @@
 #include <chrono>
 #include <fcntl.h>
 #include <string>
+#include <thread>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#include <io.h>
+#else
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+#endif
 
 #include "support/Test_Support.hpp"
 
@@ -42,7 +47,12 @@ struct Pipe {
     int read_end = -1, write_end = -1;
     Pipe() {
         int fds[2];
+#ifdef _WIN32
+        // An anonymous pipe, what a BBS on Windows hands its doors.
+        if (::_pipe(fds, 65536, _O_BINARY) != 0) throw std::runtime_error("pipe failed");
+#else
         if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+#endif
         read_end = fds[0];
         write_end = fds[1];
     }
@@ -63,6 +73,18 @@ struct Pipe {
     }
     // Everything waiting in the pipe now, without blocking.
     std::string Drain() const {
+#ifdef _WIN32
+        const HANDLE pipe = reinterpret_cast<HANDLE>(::_get_osfhandle(read_end));
+        std::string bytes;
+        DWORD waiting = 0;
+        while (::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+            std::string piece(waiting, '\0');
+            DWORD n = 0;
+            if (!::ReadFile(pipe, piece.data(), waiting, &n, nullptr)) break;
+            bytes.append(piece, 0, n);
+        }
+        return bytes;
+#else
         const int flags = ::fcntl(read_end, F_GETFL);
         ::fcntl(read_end, F_SETFL, flags | O_NONBLOCK);
         std::string bytes;
@@ -72,6 +94,7 @@ struct Pipe {
             bytes.append(buffer, static_cast<std::size_t>(n));
         ::fcntl(read_end, F_SETFL, flags);
         return bytes;
+#endif
     }
 };
 
@@ -276,6 +299,9 @@ TEST(Keyboard_Reads, nothing_beyond_the_answer_is_taken) {
 }
 
 TEST(Keyboard_Reads, a_non_blocking_descriptor_is_waited_for) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no non-blocking mode for a pipe's C runtime descriptor";
+#else
     Pipe input, echo;
     ::fcntl(input.read_end, F_SETFL, ::fcntl(input.read_end, F_GETFL) | O_NONBLOCK);
     std::thread writer([&] {
@@ -288,9 +314,13 @@ TEST(Keyboard_Reads, a_non_blocking_descriptor_is_waited_for) {
     writer.join();
     EXPECT_EQ(Shown(fault), Shown(Fault::None));
     EXPECT_EQ(typed, "ok");
+#endif
 }
 
 TEST(Keyboard_Reads, an_echo_to_a_full_non_blocking_connection_waits_for_room) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no non-blocking mode for a pipe's C runtime descriptor";
+#else
     Pipe input, echo;
     ::fcntl(echo.write_end, F_SETFL, ::fcntl(echo.write_end, F_GETFL) | O_NONBLOCK);
     const std::string block(4096, '.');
@@ -311,6 +341,7 @@ TEST(Keyboard_Reads, an_echo_to_a_full_non_blocking_connection_waits_for_room) {
     EXPECT_EQ(typed, "ab");
     EXPECT_EQ(seen.size(), filled + 3);
     EXPECT_EQ(Escaped(seen.substr(filled)), Escaped("ab\r"));
+#endif
 }
 
 TEST(Keyboard_Reads, a_bad_descriptor_is_a_device_fault) {
@@ -320,6 +351,7 @@ TEST(Keyboard_Reads, a_bad_descriptor_is_a_device_fault) {
     EXPECT_EQ(Shown(keyboard.Read_Line(typed, 80)), Shown(Fault::Device));
 }
 
+#ifndef _WIN32
 // One end of a connected socket pair as the keyboard's input and echo.
 struct Socket_Pair {
     int ours = -1, theirs = -1;
@@ -339,8 +371,12 @@ struct Socket_Pair {
         theirs = -1;
     }
 };
+#endif
 
 TEST(Keyboard_Hang_Up, a_closed_socket_ends_the_input_in_every_form) {
+#ifdef _WIN32
+    GTEST_SKIP() << "No socketpair on Windows: a Windows socket as standard input is tested in windows/Socket_test.cpp";
+#else
     // Closed with our echo still unread, the connection is reset rather than ended.
     for (const bool unread_echo : {false, true}) {
         SCOPED_TRACE(unread_echo ? "reset" : "closed");
@@ -377,6 +413,7 @@ TEST(Keyboard_Hang_Up, a_closed_socket_ends_the_input_in_every_form) {
         EXPECT_EQ(Shown(fault), Shown(Fault::End));
         EXPECT_EQ(Shown(keyboard.Read_Line(typed, 80)), Shown(Fault::End));
     }
+#endif
 }
 
 } // namespace

@@ -7,22 +7,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
-#include <pty.h>
 #include <sstream>
 #include <stdexcept>
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "lang/Text_IO.hpp"
 
 namespace test_support {
+#ifndef _WIN32
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -110,6 +113,8 @@ std::vector<std::string> Temp_Dir::Names() const {
     return names;
 }
 
+#endif
+
 std::string User_Record_Bytes(std::uint32_t balance_bits) {
     std::string bytes(733, '\0');
     const std::string name = "\x05"
@@ -122,8 +127,13 @@ std::string User_Record_Bytes(std::uint32_t balance_bits) {
     return bytes;
 }
 
+// Names are UTF-8, on every host.
+std::filesystem::path Path_Of(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 std::string Read_File(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Path_Of(path), std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     std::ostringstream all;
     all << in.rdbuf();
@@ -131,11 +141,12 @@ std::string Read_File(const std::string& path) {
 }
 
 void Write_File(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(Path_Of(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+#ifndef _WIN32 // the Windows build has its own, in Test_Support_Windows.cpp
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& input, const std::string& cwd, double timeout) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
@@ -372,6 +383,8 @@ std::string With_Console(const std::string& input, const std::function<void()>& 
     ::close(out_fd);
     return output;
 }
+
+#endif
 
 std::string Escaped(const std::string& bytes) {
     std::string shown;

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <termios.h>
 #include <vector>
+#ifndef _WIN32
+#include <termios.h>
+#endif
 
 namespace test_support {
 
@@ -34,7 +36,7 @@ class Temp_Dir {
 std::string User_Record_Bytes(std::uint32_t balance_bits);
 inline constexpr std::size_t Balance_Offset = 662;
 
-std::string Read_File(const std::string& path);
+std::string Read_File(const std::string& path); // names in UTF-8 on every host
 void Write_File(const std::string& path, const std::string& bytes);
 
 struct Run_Result {
@@ -46,16 +48,29 @@ struct Run_Result {
     bool timed_out = false;
 };
 
+#ifndef _WIN32
 // Waits for a child and gives its wait status; one still running after timeout seconds is
 // killed (timed_out, when given, is then set), so a test cannot hang on it.
 int Wait_Or_Kill(int pid, double timeout = 20, bool* timed_out = nullptr);
+#endif
 
 // Runs a program in cwd with input on a pipe (closed after the bytes, so its end follows) and
 // standard output and error on pipes.
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& input, const std::string& cwd, double timeout = 30);
 
-// A program on a pseudo-terminal, as a caller's session would be.
+#ifdef _WIN32
+// Windows: the program with the given handles as its standard input and output (a socket, say);
+// standard error on a pipe, and input, when given, written to in_handle's other end by the
+// caller. Null handles get pipes, as in Run_Program.
+Run_Result Run_Program_With_Handles(const std::string& program,
+                                    const std::vector<std::string>& args, const std::string& cwd,
+                                    void* in_handle, void* out_handle, double timeout = 30);
+#endif
+
+#ifndef _WIN32
+// A program on a pseudo-terminal, as a caller's session would be (POSIX only: Windows has no
+// pseudo-terminals to hand a program, and wine puts its own console in between).
 class Pty_Session {
   public:
     Pty_Session(const std::string& program, const std::vector<std::string>& args,
@@ -96,6 +111,7 @@ bool Same_Settings(const termios& a, const termios& b);
 
 // Polls a terminal until a read has put it in key mode (not canonical); false after the timeout.
 bool Wait_Key_Mode(int terminal_fd, double timeout = 10);
+#endif
 
 // Runs body with standard input reading the given bytes (then its end) and standard output
 // captured; returns what was written. Failures from body are passed on after restoring.

@@ -1,0 +1,143 @@
+#include "platform/Host.hpp"
+
+#include "platform/windows/Windows_Host.hpp"
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <stdlib.h>
+
+#include "platform/Files.hpp"
+#include "platform/Keyboard.hpp"
+
+namespace platform {
+namespace {
+
+using windows::Handle_Of;
+
+// A console without escape sequences (before Windows 10, or with them turned off) gets the one
+// sequence the programs send, the clear screen, through the console API instead.
+bool Console_Without_Escapes(HANDLE handle) {
+    DWORD mode = 0;
+    if (::GetConsoleMode(handle, &mode) == 0) return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0;
+}
+
+void Clear_Console(HANDLE console, bool erase, bool home, bool attributes) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (::GetConsoleScreenBufferInfo(console, &info) == 0) return;
+    const WORD grey = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+    if (attributes) ::SetConsoleTextAttribute(console, grey);
+    if (erase) {
+        const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+        DWORD done = 0;
+        ::FillConsoleOutputCharacterA(console, ' ', cells, COORD{0, 0}, &done);
+        ::FillConsoleOutputAttribute(console, grey, cells, COORD{0, 0}, &done);
+    }
+    if (home) ::SetConsoleCursorPosition(console, COORD{0, 0});
+}
+
+bool Write_Handle(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD size = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+        if (::WriteFile(handle, bytes.data(), size, &written, nullptr) == 0 || written == 0)
+            return false; // a broken pipe among them: the caller has gone
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+bool Write_Console_Without_Escapes(HANDLE console, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t escape = bytes.find("\x1b[");
+        if (!Write_Handle(console, bytes.substr(0, escape))) return false;
+        if (escape == std::string_view::npos) return true;
+        bytes.remove_prefix(escape + 2);
+        std::size_t end = 0;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20 &&
+               static_cast<unsigned char>(bytes[end]) <= 0x3F)
+            ++end;
+        if (end == bytes.size()) return true;
+        const char final_byte = bytes[end];
+        Clear_Console(console, final_byte == 'J', final_byte == 'H', final_byte == 'm');
+        bytes.remove_prefix(end + 1);
+    }
+    return true;
+}
+
+} // namespace
+
+void Initialize() {
+    // Standard handles in binary mode: the C runtime would add a CR before every LF and stop
+    // reading at Ctrl-Z.
+    for (const int fd : {0, 1, 2})
+        ::_setmode(fd, _O_BINARY);
+    // No dialog box may ever wait for a click on a server without anyone at it.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (::GetConsoleMode(out, &mode) != 0)
+        ::SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    Ignore_File_Size_Signal();
+    Install_Terminal_Guards();
+    // From the start, so that keys typed before the first question meet key mode too.
+    Standard_Keyboard().Enter_Key_Mode();
+}
+
+Fault Write_All(int fd, std::string_view bytes) {
+    const HANDLE handle = Handle_Of(fd);
+    if (handle == INVALID_HANDLE_VALUE) return Fault::Device;
+    if (windows::Is_Socket(handle)) {
+        const SOCKET socket = reinterpret_cast<SOCKET>(handle);
+        while (!bytes.empty()) {
+            const int size = bytes.size() > (1u << 30) ? (1 << 30) : static_cast<int>(bytes.size());
+            const int sent = ::send(socket, bytes.data(), size, 0);
+            // Wine's send refuses a socket the process inherited, which takes WriteFile.
+            if (sent == SOCKET_ERROR && ::WSAGetLastError() == WSAENOTSOCK)
+                return Write_Handle(handle, bytes) ? Fault::None : Fault::Device;
+            if (sent <= 0) return Fault::Device;
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return Fault::None;
+    }
+    if (Console_Without_Escapes(handle))
+        return Write_Console_Without_Escapes(handle, bytes) ? Fault::None : Fault::Device;
+    return Write_Handle(handle, bytes) ? Fault::None : Fault::Device;
+}
+
+std::string Clear_Screen_Sequence(bool home) {
+    // SGR 0;37;40 is light grey on black; ED 2 erases the whole display; CUP 1;1 is home.
+    std::string sequence = "\x1b[0;37;40m\x1b[2J";
+    if (home) sequence += "\x1b[1;1H";
+    return sequence;
+}
+
+int Today_Weekday() {
+    // The local time of Windows itself (under wine it follows TZ in its POSIX form, which the C
+    // runtime's localtime misreads).
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return now.wDayOfWeek;
+}
+
+void Delay(double seconds) {
+    if (seconds <= 0) return;
+    ::Sleep(static_cast<DWORD>(seconds * 1000 + 0.5));
+}
+
+std::vector<std::string> Command_Words(int argc, const char* const* argv) {
+    std::vector<std::string> words;
+    // The runtime's argv is in the ANSI code page, which cannot hold every name: the same
+    // split of the UTF-16 command line gives the words in UTF-8. Words that are not the
+    // runtime's own argv (a caller that built them itself) are taken as they are.
+    int count = 0;
+    LPWSTR* wide = argv == __argv ? ::CommandLineToArgvW(::GetCommandLineW(), &count) : nullptr;
+    const bool from_command_line = wide != nullptr && count == argc;
+    for (int i = 1; i < argc && words.size() < 30; ++i)
+        words.push_back(from_command_line ? windows::Narrow(wide[i]) : std::string(argv[i]));
+    if (wide != nullptr) ::LocalFree(wide);
+    return words;
+}
+
+} // namespace platform

@@ -1,0 +1,513 @@
+#include "platform/Keyboard.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/windows/Windows_Host.hpp"
+
+namespace platform {
+namespace {
+
+using windows::Handle_Of;
+
+constexpr unsigned char NUL = 0, BS = 8, LF = 10, CR = 13, SUB = 26, ESC = 27, DEL = 127;
+constexpr unsigned char IAC = 255, SB = 250, SE = 240, WILL = 251;
+
+int idle_limit_seconds = 0;
+
+using Clock = std::chrono::steady_clock;
+
+bool Is_Printable(unsigned char byte) {
+    return byte >= 32 && byte <= 126;
+}
+
+bool Is_Console(HANDLE handle) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(handle, &mode) != 0;
+}
+
+// What a failed read of a pipe or a file means: the other side closing is the caller gone.
+Fault Read_Error(DWORD error) {
+    switch (error) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+    case ERROR_HANDLE_EOF:
+    case ERROR_OPERATION_ABORTED:
+        return Fault::End;
+    default:
+        return Fault::Device;
+    }
+}
+
+Fault Socket_Error(int error) {
+    switch (error) {
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENOTCONN:
+    case WSAESHUTDOWN:
+    case WSAETIMEDOUT:
+    case WSAENETRESET:
+        return Fault::End;
+    default:
+        return Fault::Device;
+    }
+}
+
+// An anonymous pipe cannot be waited on with a time limit, so while an idle limit is set its
+// one-byte reads are made by a thread of the keyboard's own and waited for here. A read that
+// outlasts the limit stays in progress, and the byte it brings is kept for the next read of the
+// same handle. The thread shares its state, so a keyboard can go while it still waits in a read.
+class Pipe_Reader {
+  public:
+    Pipe_Reader() = default;
+    Pipe_Reader(const Pipe_Reader&) = delete;
+    Pipe_Reader& operator=(const Pipe_Reader&) = delete;
+    ~Pipe_Reader() {
+        const std::lock_guard lock(state_->mutex);
+        state_->abandoned = true; // the thread ends once no read holds it
+        state_->changed.notify_all();
+    }
+
+    // True when the read has ended (ok, got and error tell how); false when the deadline came.
+    bool Read(HANDLE handle, Clock::time_point deadline, unsigned char& byte, DWORD& got,
+              DWORD& error, bool& ok) {
+        State& state = *state_;
+        std::unique_lock lock(state.mutex);
+        if (!started_) {
+            std::thread([shared = state_] { Serve(*shared); }).detach();
+            started_ = true;
+        }
+        // A read of another handle (the descriptor now names another file) is not ours.
+        while (state.busy && state.handle != handle) {
+            if (state.done) {
+                state.busy = state.done = false;
+                break;
+            }
+            if (state.changed.wait_until(lock, deadline) == std::cv_status::timeout) return false;
+        }
+        if (!state.busy) {
+            state.handle = handle;
+            state.busy = true;
+            state.done = false;
+            state.changed.notify_all();
+        }
+        while (!state.done)
+            if (state.changed.wait_until(lock, deadline) == std::cv_status::timeout) return false;
+        byte = state.byte;
+        got = state.got;
+        error = state.error;
+        ok = state.ok;
+        state.busy = state.done = false;
+        return true;
+    }
+
+    // Whether a read in progress or finished holds the handle's next byte.
+    bool Holds(HANDLE handle) const {
+        const std::lock_guard lock(state_->mutex);
+        return state_->busy && state_->handle == handle;
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool busy = false; // a read was asked for and its result not yet taken
+        bool done = false; // that read has ended
+        HANDLE handle = nullptr;
+        unsigned char byte = 0;
+        DWORD got = 0;
+        DWORD error = 0;
+        bool ok = false;
+        bool abandoned = false;
+    };
+
+    static void Serve(State& state) {
+        std::unique_lock lock(state.mutex);
+        for (;;) {
+            state.changed.wait(lock, [&] { return (state.busy && !state.done) || state.abandoned; });
+            if (state.abandoned) return;
+            const HANDLE handle = state.handle;
+            lock.unlock();
+            unsigned char byte = 0;
+            DWORD got = 0;
+            const BOOL ok = ::ReadFile(handle, &byte, 1, &got, nullptr);
+            const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+            lock.lock();
+            state.byte = byte;
+            state.got = got;
+            state.error = error;
+            state.ok = ok != 0;
+            state.done = true;
+            state.changed.notify_all();
+        }
+    }
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    bool started_ = false;
+};
+
+// Milliseconds to the deadline for a wait, INFINITE without a limit, 0 once it has passed.
+DWORD Wait_Time(bool limited, Clock::time_point deadline) {
+    if (!limited) return INFINITE;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<DWORD>(left) + 1;
+}
+
+} // namespace
+
+struct Keyboard::Terminal_State {
+    HANDLE console = nullptr; // the console in key mode
+    DWORD saved = 0;          // its own mode
+    std::string keys;         // bytes of a console key not yet taken (a repeat, a multibyte key)
+    Pipe_Reader pipe_reader;  // reads of a pipe while an idle limit is set
+};
+
+void Install_Terminal_Guards() {
+    windows::Install_Console_Guard();
+}
+
+void Set_Idle_Limit(int seconds) {
+    idle_limit_seconds = seconds > 0 ? seconds : 0;
+}
+
+int Idle_Limit() {
+    return idle_limit_seconds;
+}
+
+Keyboard::Keyboard(int in_fd, int echo_fd)
+    : in_fd_(in_fd), echo_fd_(echo_fd), terminal_(std::make_unique<Terminal_State>()) {}
+
+Keyboard& Standard_Keyboard() {
+    static Keyboard keyboard(0, 1);
+    return keyboard;
+}
+
+Keyboard::~Keyboard() {
+    Drop_Rest_Of_Enter();
+    Leave_Key_Mode();
+}
+
+void Keyboard::Enter_Key_Mode() {
+    if (key_mode_) return;
+    const HANDLE console = Handle_Of(in_fd_);
+    DWORD saved = 0;
+    if (console == INVALID_HANDLE_VALUE || ::GetConsoleMode(console, &saved) == 0) return;
+    Install_Terminal_Guards();
+    // No line editing, no echo, and Ctrl-C a key like any other; ENTER arrives as CR.
+    const DWORD keys = saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                   ENABLE_PROCESSED_INPUT);
+    terminal_->console = console;
+    terminal_->saved = saved;
+    windows::Guard_Console_Input(console, saved);
+    key_mode_ = ::SetConsoleMode(console, keys) != 0;
+    if (!key_mode_) windows::Release_Console_Input();
+}
+
+void Keyboard::Leave_Key_Mode() {
+    if (!key_mode_) return;
+    ::SetConsoleMode(terminal_->console, terminal_->saved);
+    windows::Release_Console_Input();
+    key_mode_ = false;
+}
+
+// A telnet client's ENTER is CR LF or CR NUL, and the line ended at the CR. The LF or NUL, when
+// it has already arrived, belongs to that ENTER and not to the next program on the connection,
+// so it is taken, without waiting and without taking anything else. Only a byte that can be
+// looked at first can be left in place: a pipe that can be peeked, a socket, a file. A console's
+// ENTER is a lone CR.
+void Keyboard::Drop_Rest_Of_Enter() {
+    if (!after_cr_ || has_pending_) return;
+    after_cr_ = false;
+    auto belongs = [](unsigned char byte) { return byte == LF || byte == NUL; };
+    const HANDLE handle = Handle_Of(in_fd_);
+    if (handle == INVALID_HANDLE_VALUE || Is_Console(handle)) return;
+    unsigned char byte = 0;
+    DWORD got = 0;
+    if (windows::Is_Socket(handle)) {
+        const SOCKET socket = reinterpret_cast<SOCKET>(handle);
+        u_long waiting = 0;
+        if (::ioctlsocket(socket, FIONREAD, &waiting) == 0 && waiting > 0 &&
+            ::recv(socket, reinterpret_cast<char*>(&byte), 1, MSG_PEEK) == 1 && belongs(byte))
+            (void)::recv(socket, reinterpret_cast<char*>(&byte), 1, 0);
+        return;
+    }
+    switch (::GetFileType(handle)) {
+    case FILE_TYPE_PIPE: {
+        // A read still in progress owns the next byte; a pipe that cannot be peeked (a POSIX
+        // pipe under wine) cannot tell, and is left alone.
+        if (terminal_->pipe_reader.Holds(handle)) return;
+        DWORD available = 0;
+        if (::PeekNamedPipe(handle, &byte, 1, &got, &available, nullptr) != 0 && got == 1 &&
+            belongs(byte))
+            (void)::ReadFile(handle, &byte, 1, &got, nullptr); // it is there: no wait
+        return;
+    }
+    case FILE_TYPE_DISK: {
+        LARGE_INTEGER at{};
+        if (::SetFilePointerEx(handle, LARGE_INTEGER{}, &at, FILE_CURRENT) == 0) return;
+        if (::ReadFile(handle, &byte, 1, &got, nullptr) != 0 && got == 1 && belongs(byte)) return;
+        ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+Fault Keyboard::Echo(std::string_view bytes) {
+    return Write_All(echo_fd_, bytes);
+}
+
+Fault Keyboard::Next_Byte(unsigned char& byte) {
+    if (idle_ended_) return Fault::End;
+    const HANDLE handle = Handle_Of(in_fd_);
+    if (handle == INVALID_HANDLE_VALUE) return Fault::Device;
+    const int limit = idle_limit_seconds;
+    const bool limited = limit > 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(limit);
+    auto idle = [&] {
+        idle_ended_ = true; // the caller has walked away: the same end as a hang-up
+        return Fault::End;
+    };
+    DWORD got = 0;
+    if (key_mode_ && handle == terminal_->console) {
+        // Keys, not bytes: each key press with a character, in the console's input code page.
+        std::string& keys = terminal_->keys;
+        while (keys.empty()) {
+            const DWORD wait = Wait_Time(limited, deadline);
+            if (limited && wait == 0) return idle();
+            const DWORD woken = ::WaitForSingleObject(handle, wait);
+            if (woken == WAIT_TIMEOUT) continue;
+            if (woken != WAIT_OBJECT_0) return Fault::Device;
+            INPUT_RECORD record{};
+            if (::ReadConsoleInputW(handle, &record, 1, &got) == 0) return Fault::Device;
+            if (got != 1 || record.EventType != KEY_EVENT) continue;
+            const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+            if (!key.bKeyDown || key.uChar.UnicodeChar == 0) continue;
+            char coded[8];
+            const int length = ::WideCharToMultiByte(::GetConsoleCP(), 0, &key.uChar.UnicodeChar,
+                                                     1, coded, sizeof coded, nullptr, nullptr);
+            for (WORD repeat = 0; length > 0 && repeat < (key.wRepeatCount ? key.wRepeatCount : 1);
+                 ++repeat)
+                keys.append(coded, static_cast<std::size_t>(length));
+        }
+        byte = static_cast<unsigned char>(keys.front());
+        keys.erase(0, 1);
+        return Fault::None;
+    }
+    if (windows::Is_Socket(handle)) {
+        const SOCKET socket = reinterpret_cast<SOCKET>(handle);
+        for (;;) {
+            if (limited) {
+                const DWORD wait = Wait_Time(true, deadline);
+                if (wait == 0) return idle();
+                fd_set ready;
+                FD_ZERO(&ready);
+                FD_SET(socket, &ready);
+                timeval left{static_cast<long>(wait / 1000), static_cast<long>(wait % 1000) * 1000};
+                const int woken = ::select(0, &ready, nullptr, nullptr, &left);
+                if (woken == SOCKET_ERROR) return Socket_Error(::WSAGetLastError());
+                if (woken == 0) continue;
+            }
+            const int n = ::recv(socket, reinterpret_cast<char*>(&byte), 1, 0);
+            if (n == 1) return Fault::None;
+            if (n == 0) return Fault::End;
+            const int error = ::WSAGetLastError();
+            if (error == WSAEINTR || error == WSAEWOULDBLOCK) continue;
+            return Socket_Error(error);
+        }
+    }
+    const DWORD type = ::GetFileType(handle);
+    bool ok = false;
+    DWORD error = ERROR_SUCCESS;
+    if (limited && type != FILE_TYPE_DISK && !Is_Console(handle)) {
+        if (!terminal_->pipe_reader.Read(handle, deadline, byte, got, error, ok)) return idle();
+    } else {
+        // A file never waits; a cooked console waits for its line, as a terminal does.
+        ok = ::ReadFile(handle, &byte, 1, &got, nullptr) != 0;
+        if (!ok) error = ::GetLastError();
+    }
+    if (ok) return got == 1 ? Fault::None : Fault::End;
+    return Read_Error(error);
+}
+
+Fault Keyboard::Next_Data(unsigned char& byte) {
+    enum class Telnet { Data, Command, Option, Sub, Sub_Command };
+    Telnet state = Telnet::Data;
+    for (;;) {
+        if (const Fault fault = Next_Byte(byte); fault != Fault::None) return fault;
+        switch (state) {
+        case Telnet::Data:
+            if (byte != IAC) return Fault::None;
+            state = Telnet::Command;
+            break;
+        case Telnet::Command:
+            if (byte == IAC) return Fault::None; // IAC IAC: the data byte 255
+            state = byte >= WILL ? Telnet::Option : byte == SB ? Telnet::Sub : Telnet::Data;
+            break;
+        case Telnet::Option:
+            state = Telnet::Data;
+            break;
+        case Telnet::Sub:
+            if (byte == IAC) state = Telnet::Sub_Command;
+            break;
+        case Telnet::Sub_Command: // IAC SE ends it; IAC IAC is a 255 inside it
+            state = byte == SE ? Telnet::Data : Telnet::Sub;
+            break;
+        }
+    }
+}
+
+Fault Keyboard::Skip_Escape() {
+    // Cursor keys and the like: ESC [ parameters final-byte, or ESC O final-byte. A byte that
+    // cannot continue the sequence is a key of its own, so ESC then ENTER still ends the line.
+    unsigned char byte = 0;
+    if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
+    if (byte == '[') {
+        do {
+            if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
+        } while (byte >= 0x20 && byte <= 0x3F); // parameter and intermediate bytes
+    } else if (byte == 'O') {
+        if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
+    } else {
+        Keep(byte); // a lone ESC: what follows is judged on its own
+        return Fault::None;
+    }
+    if (byte < 0x40 || byte > 0x7E) Keep(byte);
+    return Fault::None;
+}
+
+Fault Keyboard::Next_After_Enter(unsigned char& byte) {
+    for (;;) {
+        if (has_pending_) {
+            byte = pending_;
+            has_pending_ = false;
+        } else if (const Fault fault = Next_Data(byte); fault != Fault::None) {
+            return fault;
+        }
+        if (after_cr_) {
+            after_cr_ = false;
+            if (byte == LF || byte == NUL) continue;
+        }
+        return Fault::None;
+    }
+}
+
+Fault Keyboard::Next_Key(unsigned char& key) {
+    for (;;) {
+        if (const Fault fault = Next_After_Enter(key); fault != Fault::None) return fault;
+        if (key != ESC) return Fault::None;
+        if (const Fault fault = Skip_Escape(); fault != Fault::None) return fault;
+    }
+}
+
+Fault Keyboard::Read_Line(std::string& typed, int capacity) {
+    typed.clear();
+    const std::size_t room = capacity > 1 ? static_cast<std::size_t>(capacity - 1) : 0;
+    Enter_Key_Mode();
+    for (;;) {
+        unsigned char key = 0;
+        if (const Fault fault = Next_Key(key); fault != Fault::None) return fault;
+        Fault echoed = Fault::None;
+        if (key == CR || key == LF) {
+            after_cr_ = key == CR;
+            return Echo("\r");
+        }
+        if (Is_Printable(key)) {
+            if (typed.size() < room) {
+                typed.push_back(static_cast<char>(key));
+                echoed = Echo(std::string_view(typed).substr(typed.size() - 1));
+            } else {
+                echoed = Echo("\a");
+            }
+        } else if (key == BS || key == DEL) {
+            if (!typed.empty()) {
+                typed.pop_back();
+                echoed = Echo("\b \b");
+            }
+        }
+        if (echoed != Fault::None) return echoed;
+    }
+}
+
+Fault Keyboard::Read_Key(char& key) {
+    Enter_Key_Mode();
+    for (;;) {
+        unsigned char byte = 0;
+        if (const Fault fault = Next_Key(byte); fault != Fault::None) return fault;
+        if (byte == CR || byte == LF) {
+            after_cr_ = byte == CR;
+            key = '\r';
+            return Echo("\r");
+        }
+        // BS and DEL have nothing to erase here, so like every other control byte they wait
+        // for the next key.
+        if (Is_Printable(byte)) {
+            key = static_cast<char>(byte);
+            return Echo(std::string_view(&key, 1));
+        }
+    }
+}
+
+class Keyboard::Own_Settings {
+  public:
+    explicit Own_Settings(Keyboard& keyboard)
+        : keyboard_(keyboard), was_key_mode_(keyboard.key_mode_) {
+        keyboard_.Leave_Key_Mode();
+    }
+    ~Own_Settings() {
+        if (was_key_mode_) keyboard_.Enter_Key_Mode();
+    }
+    Own_Settings(const Own_Settings&) = delete;
+    Own_Settings& operator=(const Own_Settings&) = delete;
+
+  private:
+    Keyboard& keyboard_;
+    bool was_key_mode_;
+};
+
+Fault Keyboard::Read_Text_Char(char& item, bool& line_end) {
+    const Own_Settings cooked(*this);
+    for (;;) {
+        unsigned char byte = 0;
+        if (const Fault fault = Next_After_Enter(byte); fault != Fault::None) return fault;
+        if (byte == SUB) continue; // Ctrl-Z: the old end-of-file mark, never a character
+        last_text_ = byte;         // given back as the very byte, a CR ends its line once more
+        line_end = byte == CR || byte == LF;
+        if (line_end) {
+            after_cr_ = byte == CR;
+            item = '\n';
+        } else {
+            item = static_cast<char>(byte);
+        }
+        return Fault::None;
+    }
+}
+
+Fault Keyboard::Read_Text(std::string& text, std::size_t room, bool& ended) {
+    const Own_Settings cooked(*this); // once for the whole line
+    text.clear();
+    ended = false;
+    while (text.size() < room) {
+        char item = 0;
+        bool line_end = false;
+        const Fault fault = Read_Text_Char(item, line_end);
+        if (fault == Fault::End && !text.empty()) {
+            ended = true; // a last line without its line end is still a line
+            return Fault::None;
+        }
+        if (fault != Fault::None) return fault;
+        if (line_end) {
+            ended = true;
+            return Fault::None;
+        }
+        text.push_back(item);
+    }
+    return Fault::None;
+}
+
+} // namespace platform

@@ -1,0 +1,47 @@
+// What the Windows host's sources share: names in UTF-16, descriptors as handles, Win32 errors
+// as faults, and the console's guard. For the host layer's own sources only.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/Host.hpp"
+
+namespace platform::windows {
+
+// UTF-8 to UTF-16 and back; a name that is no valid UTF-8 gives false (no file has that name).
+bool Wide(std::string_view utf8, std::wstring& wide);
+std::string Narrow(std::wstring_view wide);
+
+// The handle behind a C runtime descriptor, or INVALID_HANDLE_VALUE.
+HANDLE Handle_Of(int fd);
+// A descriptor for a handle, which it then owns; -1 (and the handle closed) when none is left.
+int Descriptor_Of(HANDLE handle, bool read_only);
+
+// What a Win32 error means to the program.
+Fault Fault_Of_Error(DWORD error);
+
+// Names that open a device rather than a file: \\.\ names, and the DOS devices (CON, NUL, COM1,
+// ...) under any folder and with any extension. Opening some of them can wait or act.
+bool Names_Device(const std::wstring& name);
+
+// Whether the handle is a socket (Winsock is started on the first question).
+bool Is_Socket(HANDLE handle);
+
+// Console Ctrl-C, Ctrl-Break and close: the console's saved modes put back before we end, and
+// held off while a record is being put in place, as the POSIX host holds the signals.
+void Install_Console_Guard();
+void Guard_Console_Input(HANDLE console, DWORD saved_mode); // what to put back on a control event
+void Release_Console_Input();
+class Commit_Held {
+  public:
+    Commit_Held();
+    ~Commit_Held();
+    Commit_Held(const Commit_Held&) = delete;
+    Commit_Held& operator=(const Commit_Held&) = delete;
+};
+
+} // namespace platform::windows

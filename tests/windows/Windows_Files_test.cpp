@@ -1,0 +1,162 @@
+// The Windows host's files: device names refused before any open, folders refused, names in any
+// script through UTF-16, on real files in a scratch folder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Files.hpp"
+#include "platform/Text_Files.hpp"
+#include "support/Test_Support.hpp"
+
+namespace {
+
+using platform::Fault;
+using test_support::Temp_Dir;
+
+int Shown(Fault fault) {
+    return static_cast<int>(fault);
+}
+
+std::filesystem::path Path_Of(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Every way in refuses a device at once: an open of COM1 or CON could wait, or act on it.
+TEST(Windows_Files, device_names_and_folders_are_refused_by_every_operation) {
+    Temp_Dir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    const std::vector<std::string> names = {
+        "CON",         "nul",           "COM1",          "lpt1.txt",
+        "CONIN$",      "\\\\.\\COM1",   "//./nul",       "\\\\.\\pipe\\tollvane-nobody",
+        dir.File("aux"), dir.File("Con.bin"), dir.File("com9 .log"), dir.File("folder")};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        int fd = -1;
+        EXPECT_EQ(Shown(platform::Open_Input(name, fd)), Shown(Fault::Use));
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(Shown(platform::Create_Output(name, fd)), Shown(Fault::Use));
+        EXPECT_EQ(fd, -1);
+        platform::Replacement replacement;
+        EXPECT_EQ(Shown(platform::Begin_Replace(name, replacement)), Shown(Fault::Use));
+        EXPECT_EQ(replacement.why, "is not a plain file");
+        EXPECT_FALSE(replacement.active);
+        EXPECT_EQ(Shown(platform::Delete_File(name)), Shown(Fault::Use));
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"folder"});
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
+}
+
+TEST(Windows_Files, names_that_no_file_can_have_are_name_faults) {
+    Temp_Dir dir;
+    for (const std::string& name :
+         {std::string(), dir.File("bad\xff\xfe.bin"), dir.File(std::string("cut\0off", 7)),
+          dir.File("missing/x.bin")}) {
+        int fd = -1;
+        EXPECT_EQ(Shown(platform::Open_Input(name, fd)), Shown(Fault::Name));
+        platform::Replacement replacement;
+        EXPECT_EQ(Shown(platform::Begin_Replace(name, replacement)), Shown(Fault::Name));
+    }
+    EXPECT_TRUE(dir.Names().empty());
+}
+
+std::string Read_By_Host(const std::string& name) {
+    int fd = -1;
+    EXPECT_EQ(Shown(platform::Open_Input(name, fd)), Shown(Fault::None)) << name;
+    if (fd < 0) return {};
+    std::string bytes(4096, '\0');
+    std::size_t got = 0;
+    EXPECT_EQ(Shown(platform::Read_Fully(fd, bytes.data(), bytes.size(), got)), Shown(Fault::None));
+    EXPECT_EQ(Shown(platform::Close(fd)), Shown(Fault::None));
+    bytes.resize(got);
+    return bytes;
+}
+
+// UTF-8 names reach Windows as the same letters in UTF-16, not as ANSI code page guesses.
+TEST(Windows_Files, names_in_any_script_are_written_read_replaced_and_deleted) {
+    Temp_Dir dir;
+    std::filesystem::create_directory(Path_Of(dir.File("Knoten-\xc3\xa4")));
+    for (const std::string& base :
+         {std::string("Z\xc3\xbcrich.bin"), std::string("Knoten-\xc3\xa4/\xce\xa1\xce\xb5\xce\xba.bin"),
+          std::string("\xe6\x97\xa5\xe6\x9c\xac.txt")}) {
+        SCOPED_TRACE(base);
+        const std::string name = dir.File(base);
+        for (const std::string bytes : {"first", "second, longer"}) {
+            platform::Replacement replacement;
+            ASSERT_EQ(Shown(platform::Begin_Replace(name, replacement)), Shown(Fault::None));
+            ASSERT_EQ(Shown(platform::Commit_Replace(replacement, bytes)), Shown(Fault::None));
+            EXPECT_EQ(Read_By_Host(name), bytes);
+        }
+        EXPECT_TRUE(std::filesystem::exists(Path_Of(name)));
+        EXPECT_EQ(test_support::Read_File(name), "second, longer");
+        EXPECT_EQ(Shown(platform::Delete_File(name)), Shown(Fault::None));
+        EXPECT_FALSE(std::filesystem::exists(Path_Of(name)));
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"Knoten-\xc3\xa4"});
+    EXPECT_TRUE(std::filesystem::is_empty(Path_Of(dir.File("Knoten-\xc3\xa4"))));
+}
+
+// A new version written in pieces replaces the file, or goes into it where a new file would
+// lose what the file has (another name), and leaves nothing beside it.
+TEST(Windows_Files, a_new_version_replaces_the_file_or_rewrites_it_in_place) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "hard link" : "one name");
+        Temp_Dir dir;
+        dir.Write("t.txt", "old text\r\n");
+        if (linked) {
+            ASSERT_NE(::CreateHardLinkW(Path_Of(dir.File("other.txt")).c_str(),
+                                        Path_Of(dir.File("t.txt")).c_str(), nullptr),
+                      0);
+        }
+        platform::New_Version version;
+        ASSERT_EQ(Shown(platform::Begin_New_Version(dir.File("t.txt"), version)),
+                  Shown(Fault::None));
+        ASSERT_GE(version.fd, 0);
+        EXPECT_EQ(Shown(platform::Write_All(version.fd, "new ")), Shown(Fault::None));
+        EXPECT_EQ(Shown(platform::Write_All(version.fd, "text, longer\r\n")), Shown(Fault::None));
+        EXPECT_EQ(test_support::Read_File(dir.File("t.txt")), "old text\r\n"); // whole until then
+        ASSERT_EQ(Shown(platform::Commit_New_Version(version)), Shown(Fault::None));
+        EXPECT_EQ(test_support::Read_File(dir.File("t.txt")), "new text, longer\r\n");
+        if (linked) {
+            EXPECT_EQ(test_support::Read_File(dir.File("other.txt")), "new text, longer\r\n");
+            EXPECT_EQ(dir.Names(), (std::vector<std::string>{"other.txt", "t.txt"}));
+        } else {
+            EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.txt"});
+        }
+    }
+}
+
+TEST(Windows_Files, an_abandoned_new_version_leaves_the_file_and_nothing_beside_it) {
+    Temp_Dir dir;
+    dir.Write("t.txt", "old");
+    platform::New_Version version;
+    ASSERT_EQ(Shown(platform::Begin_New_Version(dir.File("t.txt"), version)), Shown(Fault::None));
+    EXPECT_EQ(Shown(platform::Write_All(version.fd, "half")), Shown(Fault::None));
+    EXPECT_EQ(dir.Names().size(), 2u); // the fresh copy, beside it
+    platform::Abandon_New_Version(version);
+    EXPECT_EQ(dir.Read("t.txt"), "old");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.txt"});
+}
+
+// The read-only attribute is Windows's "may not be written"; wine does not enforce it for root,
+// so the host must look at it itself.
+TEST(Windows_Files, a_read_only_file_is_refused_before_anything_changes) {
+    Temp_Dir dir;
+    dir.Write("r.bin", "kept");
+    ASSERT_NE(::SetFileAttributesW(Path_Of(dir.File("r.bin")).c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    platform::Replacement replacement;
+    EXPECT_EQ(Shown(platform::Begin_Replace(dir.File("r.bin"), replacement)), Shown(Fault::Use));
+    EXPECT_EQ(replacement.why, "may not be written by this user");
+    int fd = -1;
+    ASSERT_EQ(Shown(platform::Open_Input(dir.File("r.bin"), fd)), Shown(Fault::None));
+    EXPECT_EQ(Shown(platform::Begin_Replace_Held(dir.File("r.bin"), fd, replacement)),
+              Shown(Fault::Use));
+    EXPECT_EQ(Shown(platform::Delete_File(dir.File("r.bin"))), Shown(Fault::Use));
+    EXPECT_EQ(dir.Read("r.bin"), "kept");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"r.bin"});
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// The built gate on Windows's own ground: anonymous pipes and a Windows socket as its standard
+// handles, and records that NTFS gives more than bytes (file identity, other names, attributes).
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Test_Support.hpp"
+
+namespace {
+
+using test_support::Escaped;
+using test_support::Run_Program;
+using test_support::Temp_Dir;
+
+const std::string Banner = "Tollvane v1.10\n\r";
+const std::string Question = "Are you willing to pay the cost to enter this door? (Y/N) [N]: ";
+const std::string Amounts = "\n\rYour BBS account balance is at $5.00.\n\r"
+                            "The cost to enter this door is $0.01.\n\r\n\r";
+
+std::string Record(std::uint32_t cents) {
+    return test_support::User_Record_Bytes(cents);
+}
+
+std::filesystem::path Path_Of(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// What the file is, beyond its name: its volume and index.
+unsigned long long File_Id(const std::string& name) {
+    const HANDLE file = ::CreateFileW(Path_Of(name).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << name;
+    BY_HANDLE_FILE_INFORMATION info{};
+    ::GetFileInformationByHandle(file, &info);
+    ::CloseHandle(file);
+    return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) ^
+           (static_cast<unsigned long long>(info.dwVolumeSerialNumber) << 40);
+}
+
+DWORD Attributes(const std::string& name) {
+    return ::GetFileAttributesW(Path_Of(name).c_str());
+}
+
+TEST(Windows_Gate, a_paid_entry_puts_a_new_file_in_the_records_place) {
+    Temp_Dir dir;
+    dir.Write("UserRec.Bin", Record(500));
+    const auto before = File_Id(dir.File("UserRec.Bin"));
+    const auto run = Run_Program(TOLLVANE_BINARY, {}, "y\r", dir.Path());
+    EXPECT_EQ(Escaped(run.out), Escaped(Banner + Amounts + Question + "y\r\n\r"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Escaped(dir.Read("UserRec.Bin")), Escaped(Record(499)));
+    EXPECT_NE(File_Id(dir.File("UserRec.Bin")), before);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"UserRec.Bin"});
+}
+
+// A new file would lose another name of the record (which would keep the old balance) or the
+// attributes the BBS set on it: those records are rewritten where they are.
+TEST(Windows_Gate, what_a_new_file_would_lose_is_kept_by_a_rewrite_in_place) {
+    struct Case {
+        const char* name;
+        DWORD attributes; // set on the record
+        bool linked;      // a second name for it
+    };
+    for (const Case& c : {Case{"hard link", 0, true}, Case{"hidden", FILE_ATTRIBUTE_HIDDEN, false},
+                          Case{"system", FILE_ATTRIBUTE_SYSTEM, false}}) {
+        SCOPED_TRACE(c.name);
+        Temp_Dir dir;
+        dir.Write("UserRec.Bin", Record(500));
+        if (c.linked) {
+            ASSERT_NE(::CreateHardLinkW(Path_Of(dir.File("Node1.Bin")).c_str(),
+                                        Path_Of(dir.File("UserRec.Bin")).c_str(), nullptr),
+                      0);
+        }
+        if (c.attributes != 0) {
+            ASSERT_NE(::SetFileAttributesW(Path_Of(dir.File("UserRec.Bin")).c_str(), c.attributes),
+                      0);
+        }
+        const auto before = File_Id(dir.File("UserRec.Bin"));
+        const auto run = Run_Program(TOLLVANE_BINARY, {}, "y\r", dir.Path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(Escaped(run.out), Escaped(Banner + Amounts + Question + "y\r\n\r"));
+        EXPECT_EQ(Escaped(dir.Read("UserRec.Bin")), Escaped(Record(499)));
+        EXPECT_EQ(File_Id(dir.File("UserRec.Bin")), before);
+        if (c.linked) {
+            EXPECT_EQ(Escaped(dir.Read("Node1.Bin")), Escaped(Record(499)));
+        }
+        if (c.attributes != 0) {
+            EXPECT_EQ(Attributes(dir.File("UserRec.Bin")) & c.attributes, c.attributes);
+        }
+        const auto names = dir.Names();
+        EXPECT_EQ(names.size(), c.linked ? 2u : 1u);
+        for (const auto& name : names)
+            EXPECT_TRUE(name == "UserRec.Bin" || name == "Node1.Bin") << name;
+    }
+}
+
+TEST(Windows_Gate, a_read_only_record_is_refused_and_left_unchanged) {
+    Temp_Dir dir;
+    dir.Write("UserRec.Bin", Record(500));
+    ASSERT_NE(::SetFileAttributesW(Path_Of(dir.File("UserRec.Bin")).c_str(),
+                                   FILE_ATTRIBUTE_READONLY),
+              0);
+    const auto run = Run_Program(TOLLVANE_BINARY, {}, "y\r", dir.Path());
+    EXPECT_NE(run.out.find(Question + "y\r\n\rException never handled: use_error\r\n"
+                                      "UserRec.Bin may not be written by this user"),
+              std::string::npos)
+        << Escaped(run.out);
+    EXPECT_EQ(Escaped(dir.Read("UserRec.Bin")), Escaped(Record(500)));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"UserRec.Bin"});
+    EXPECT_TRUE(Attributes(dir.File("UserRec.Bin")) & FILE_ATTRIBUTE_READONLY);
+}
+
+TEST(Windows_Gate, a_missing_record_is_reported_and_nothing_is_made) {
+    Temp_Dir dir;
+    const auto run = Run_Program(TOLLVANE_BINARY, {}, "y\r", dir.Path());
+    EXPECT_EQ(Escaped(run.out),
+              Escaped(Banner + "\n\rError:  UserRec.Bin may not be in the working directory.\n\r"
+                               "Delaying 5 seconds before continuing...\n\r"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(dir.Names().empty());
+}
+
+// The caller hangs up while the gate waits at the question: the BBS closes its end of the
+// anonymous pipe, which the gate sees as ERROR_BROKEN_PIPE.
+TEST(Windows_Gate, a_hang_up_at_the_question_ends_the_gate_with_the_record_unchanged) {
+    Temp_Dir dir;
+    dir.Write("UserRec.Bin", Record(500));
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    ASSERT_NE(::CreatePipe(&read_end, &write_end, &inherit, 0), 0);
+    ::SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
+    std::thread caller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ::CloseHandle(write_end);
+    });
+    const auto run = test_support::Run_Program_With_Handles(TOLLVANE_BINARY, {}, dir.Path(),
+                                                            read_end, nullptr);
+    caller.join();
+    ::CloseHandle(read_end);
+    EXPECT_EQ(Escaped(run.out), Escaped(Banner + Amounts + Question +
+                                        "Exception never handled: end_error\r\n"
+                                        "standard input.\r\n"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.Read("UserRec.Bin"), Record(500));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"UserRec.Bin"});
+}
+
+// A connected TCP socket: the listening end, the caller's end, and the BBS's end (accepted).
+struct Connection {
+    SOCKET caller = INVALID_SOCKET, bbs = INVALID_SOCKET;
+    Connection() {
+        WSADATA data;
+        if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup");
+        // Without WSA_FLAG_OVERLAPPED, so the handle serves as a door's standard handles.
+        const SOCKET listener = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof where;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+            ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length) != 0)
+            throw std::runtime_error("listen");
+        caller = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+        if (::connect(caller, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)
+            throw std::runtime_error("connect");
+        bbs = ::accept(listener, nullptr, nullptr);
+        ::closesocket(listener);
+        if (bbs == INVALID_SOCKET) throw std::runtime_error("accept");
+    }
+    ~Connection() {
+        ::closesocket(caller);
+        ::closesocket(bbs);
+    }
+    // Everything that has arrived at the socket within a moment.
+    static std::string Waiting(SOCKET socket) {
+        std::string bytes;
+        for (;;) {
+            fd_set ready;
+            FD_ZERO(&ready);
+            FD_SET(socket, &ready);
+            timeval moment{0, 300'000};
+            if (::select(0, &ready, nullptr, nullptr, &moment) != 1) return bytes;
+            char buffer[512];
+            const int n = ::recv(socket, buffer, sizeof buffer, 0);
+            if (n <= 0) return bytes;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+};
+
+// A BBS may hand a door its telnet socket as standard input and output. The caller's ENTER is
+// CR LF: the LF is taken with it, and what the caller typed after it stays for the next program.
+TEST(Windows_Gate, a_socket_as_standard_input_and_output) {
+    Temp_Dir dir;
+    dir.Write("UserRec.Bin", Record(500));
+    Connection connection;
+    ASSERT_EQ(::send(connection.caller, "y\r\nnext", 7, 0), 7);
+    const auto run = test_support::Run_Program_With_Handles(
+        TOLLVANE_BINARY, {}, dir.Path(), reinterpret_cast<void*>(connection.bbs),
+        reinterpret_cast<void*>(connection.bbs));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Escaped(Connection::Waiting(connection.caller)),
+              Escaped(Banner + Amounts + Question + "y\r\n\r"));
+    EXPECT_EQ(Escaped(Connection::Waiting(connection.bbs)), "next");
+    EXPECT_EQ(Escaped(dir.Read("UserRec.Bin")), Escaped(Record(499)));
+}
+
+// The caller's connection goes while the gate waits at the question: the end of input.
+TEST(Windows_Gate, a_closed_connection_at_the_question_is_the_caller_gone) {
+    Temp_Dir dir;
+    dir.Write("UserRec.Bin", Record(500));
+    Connection connection;
+    std::thread caller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ::shutdown(connection.caller, SD_SEND);
+    });
+    const auto run = test_support::Run_Program_With_Handles(
+        TOLLVANE_BINARY, {}, dir.Path(), reinterpret_cast<void*>(connection.bbs),
+        reinterpret_cast<void*>(connection.bbs));
+    caller.join();
+    EXPECT_EQ(Escaped(Connection::Waiting(connection.caller)),
+              Escaped(Banner + Amounts + Question + "Exception never handled: end_error\r\n"
+                                                    "standard input.\r\n"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.Read("UserRec.Bin"), Record(500));
+}
+
+// The gate in a node folder whose name is not ASCII, with words in the command line that need
+// quoting: the C runtime's split, as on DOS.
+TEST(Windows_Gate, a_node_folder_with_a_non_ascii_name) {
+    Temp_Dir dir;
+    const std::string node = dir.File("Knoten-\xc3\xa4\xc3\xb6");
+    std::filesystem::create_directory(Path_Of(node));
+    test_support::Write_File(node + "/UserRec.Bin", Record(500));
+    const auto run = Run_Program(TOLLVANE_BINARY, {"250"}, "y\r", node);
+    EXPECT_EQ(run.status, 0) << Escaped(run.out);
+    EXPECT_EQ(Escaped(test_support::Read_File(node + "/UserRec.Bin")), Escaped(Record(250)));
+}
+
+// An environment variable set for the programs this test starts, and put back afterwards.
+class Environment_Set {
+  public:
+    Environment_Set(const wchar_t* name, const wchar_t* value) : name_(name) {
+        wchar_t old[512];
+        const DWORD n = ::GetEnvironmentVariableW(name, old, 512);
+        had_ = n > 0 && n < 512;
+        if (had_) old_ = old;
+        ::SetEnvironmentVariableW(name, value);
+    }
+    ~Environment_Set() { ::SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+    Environment_Set(const Environment_Set&) = delete;
+    Environment_Set& operator=(const Environment_Set&) = delete;
+
+  private:
+    const wchar_t* name_;
+    bool had_ = false;
+    std::wstring old_;
+};
+
+// The operator's log: one line per run appended, the local time with its offset, the node as
+// Windows names it. (That the offset and the weekday follow TZ as the POSIX gate's do is
+// compared in same_output_test.sh: wine takes TZ from the environment it starts with.)
+TEST(Windows_Gate, the_log_gets_one_line_per_run) {
+    Temp_Dir dir;
+    dir.Write("UserRec.Bin", Record(500));
+    const Environment_Set log(L"TOLLVANE_LOG", L"gate.log");
+    for (int run_number = 0; run_number < 2; ++run_number) {
+        const auto run = Run_Program(TOLLVANE_BINARY, {}, "y\r", dir.Path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+    }
+    const std::string text = dir.Read("gate.log");
+    const std::regex line("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
+                          "[+-][01][0-9]:[0-5][0-9] pid=[1-9][0-9]* node=[A-Z]:\\\\x5c[^ ]+ "
+                          "caller=ALICE cost=1 before=(500 after=499|499 after=498) outcome=paid");
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start < text.size(); ++lines) {
+        const std::size_t end = text.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << Escaped(text);
+        EXPECT_TRUE(std::regex_match(text.substr(start, end - start), line))
+            << Escaped(text.substr(start, end - start));
+        start = end + 1;
+    }
+    EXPECT_EQ(lines, 2u);
+    EXPECT_EQ(Escaped(dir.Read("UserRec.Bin")), Escaped(Record(498)));
+}
+
+} // namespace
