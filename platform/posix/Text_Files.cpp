@@ -15,30 +15,6 @@ bool Bad_Name(const std::string& name) {
 
 } // namespace
 
-Fault Begin_New_Version(const std::string& name, New_Version& version) {
-    Abandon_New_Version(version);
-    if (Bad_Name(name)) return Fault::Name;
-    if (const Fault fault = Begin_Replace(name, version.replacement); fault != Fault::None)
-        return fault;
-    if (const Fault fault = Open_Content(version.replacement); fault != Fault::None) {
-        Abandon_Replace(version.replacement);
-        return fault;
-    }
-    version.fd = version.replacement.content_fd;
-    return Fault::None;
-}
-
-Fault Commit_New_Version(New_Version& version) {
-    if (version.fd < 0) return Fault::Use;
-    version.fd = -1;
-    return Commit_Replace(version.replacement, {});
-}
-
-void Abandon_New_Version(New_Version& version) {
-    Abandon_Replace(version.replacement);
-    version.fd = -1;
-}
-
 Fault Delete_File(const std::string& name) {
     if (Bad_Name(name)) return Fault::Name;
     // stat opens nothing, so a FIFO cannot make us wait.

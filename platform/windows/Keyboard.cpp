@@ -12,16 +12,12 @@ namespace {
 
 using windows::Handle_Of;
 
-constexpr unsigned char NUL = 0, BS = 8, LF = 10, CR = 13, SUB = 26, ESC = 27, DEL = 127;
-constexpr unsigned char IAC = 255, SB = 250, SE = 240, WILL = 251;
+constexpr unsigned char NUL = 0, LF = 10, CR = 13;
 
 int idle_limit_seconds = 0;
 
 using Clock = std::chrono::steady_clock;
 
-bool Is_Printable(unsigned char byte) {
-    return byte >= 32 && byte <= 126;
-}
 
 bool Is_Console(HANDLE handle) {
     DWORD mode = 0;
@@ -333,181 +329,6 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     }
     if (ok) return got == 1 ? Fault::None : Fault::End;
     return Read_Error(error);
-}
-
-Fault Keyboard::Next_Data(unsigned char& byte) {
-    enum class Telnet { Data, Command, Option, Sub, Sub_Command };
-    Telnet state = Telnet::Data;
-    for (;;) {
-        if (const Fault fault = Next_Byte(byte); fault != Fault::None) return fault;
-        switch (state) {
-        case Telnet::Data:
-            if (byte != IAC) return Fault::None;
-            state = Telnet::Command;
-            break;
-        case Telnet::Command:
-            if (byte == IAC) return Fault::None; // IAC IAC: the data byte 255
-            state = byte >= WILL ? Telnet::Option : byte == SB ? Telnet::Sub : Telnet::Data;
-            break;
-        case Telnet::Option:
-            state = Telnet::Data;
-            break;
-        case Telnet::Sub:
-            if (byte == IAC) state = Telnet::Sub_Command;
-            break;
-        case Telnet::Sub_Command: // IAC SE ends it; IAC IAC is a 255 inside it
-            state = byte == SE ? Telnet::Data : Telnet::Sub;
-            break;
-        }
-    }
-}
-
-Fault Keyboard::Skip_Escape() {
-    // Cursor keys and the like: ESC [ parameters final-byte, or ESC O final-byte. A byte that
-    // cannot continue the sequence is a key of its own, so ESC then ENTER still ends the line.
-    unsigned char byte = 0;
-    if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
-    if (byte == '[') {
-        do {
-            if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
-        } while (byte >= 0x20 && byte <= 0x3F); // parameter and intermediate bytes
-    } else if (byte == 'O') {
-        if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
-    } else {
-        Keep(byte); // a lone ESC: what follows is judged on its own
-        return Fault::None;
-    }
-    if (byte < 0x40 || byte > 0x7E) Keep(byte);
-    return Fault::None;
-}
-
-Fault Keyboard::Next_After_Enter(unsigned char& byte) {
-    for (;;) {
-        if (has_pending_) {
-            byte = pending_;
-            has_pending_ = false;
-        } else if (const Fault fault = Next_Data(byte); fault != Fault::None) {
-            return fault;
-        }
-        if (after_cr_) {
-            after_cr_ = false;
-            if (byte == LF || byte == NUL) continue;
-        }
-        return Fault::None;
-    }
-}
-
-Fault Keyboard::Next_Key(unsigned char& key) {
-    for (;;) {
-        if (const Fault fault = Next_After_Enter(key); fault != Fault::None) return fault;
-        if (key != ESC) return Fault::None;
-        if (const Fault fault = Skip_Escape(); fault != Fault::None) return fault;
-    }
-}
-
-Fault Keyboard::Read_Line(std::string& typed, int capacity) {
-    typed.clear();
-    const std::size_t room = capacity > 1 ? static_cast<std::size_t>(capacity - 1) : 0;
-    Enter_Key_Mode();
-    for (;;) {
-        unsigned char key = 0;
-        if (const Fault fault = Next_Key(key); fault != Fault::None) return fault;
-        Fault echoed = Fault::None;
-        if (key == CR || key == LF) {
-            after_cr_ = key == CR;
-            return Echo("\r");
-        }
-        if (Is_Printable(key)) {
-            if (typed.size() < room) {
-                typed.push_back(static_cast<char>(key));
-                echoed = Echo(std::string_view(typed).substr(typed.size() - 1));
-            } else {
-                echoed = Echo("\a");
-            }
-        } else if (key == BS || key == DEL) {
-            if (!typed.empty()) {
-                typed.pop_back();
-                echoed = Echo("\b \b");
-            }
-        }
-        if (echoed != Fault::None) return echoed;
-    }
-}
-
-Fault Keyboard::Read_Key(char& key) {
-    Enter_Key_Mode();
-    for (;;) {
-        unsigned char byte = 0;
-        if (const Fault fault = Next_Key(byte); fault != Fault::None) return fault;
-        if (byte == CR || byte == LF) {
-            after_cr_ = byte == CR;
-            key = '\r';
-            return Echo("\r");
-        }
-        // BS and DEL have nothing to erase here, so like every other control byte they wait
-        // for the next key.
-        if (Is_Printable(byte)) {
-            key = static_cast<char>(byte);
-            return Echo(std::string_view(&key, 1));
-        }
-    }
-}
-
-class Keyboard::Own_Settings {
-  public:
-    explicit Own_Settings(Keyboard& keyboard)
-        : keyboard_(keyboard), was_key_mode_(keyboard.key_mode_) {
-        keyboard_.Leave_Key_Mode();
-    }
-    ~Own_Settings() {
-        if (was_key_mode_) keyboard_.Enter_Key_Mode();
-    }
-    Own_Settings(const Own_Settings&) = delete;
-    Own_Settings& operator=(const Own_Settings&) = delete;
-
-  private:
-    Keyboard& keyboard_;
-    bool was_key_mode_;
-};
-
-Fault Keyboard::Read_Text_Char(char& item, bool& line_end) {
-    const Own_Settings cooked(*this);
-    for (;;) {
-        unsigned char byte = 0;
-        if (const Fault fault = Next_After_Enter(byte); fault != Fault::None) return fault;
-        if (byte == SUB) continue; // Ctrl-Z: the old end-of-file mark, never a character
-        last_text_ = byte;         // given back as the very byte, a CR ends its line once more
-        line_end = byte == CR || byte == LF;
-        if (line_end) {
-            after_cr_ = byte == CR;
-            item = '\n';
-        } else {
-            item = static_cast<char>(byte);
-        }
-        return Fault::None;
-    }
-}
-
-Fault Keyboard::Read_Text(std::string& text, std::size_t room, bool& ended) {
-    const Own_Settings cooked(*this); // once for the whole line
-    text.clear();
-    ended = false;
-    while (text.size() < room) {
-        char item = 0;
-        bool line_end = false;
-        const Fault fault = Read_Text_Char(item, line_end);
-        if (fault == Fault::End && !text.empty()) {
-            ended = true; // a last line without its line end is still a line
-            return Fault::None;
-        }
-        if (fault != Fault::None) return fault;
-        if (line_end) {
-            ended = true;
-            return Fault::None;
-        }
-        text.push_back(item);
-    }
-    return Fault::None;
 }
 
 } // namespace platform
