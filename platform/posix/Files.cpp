@@ -221,11 +221,6 @@ class Descriptor {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
 
   private:
     int fd_ = -1;
