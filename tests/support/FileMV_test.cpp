@@ -5,8 +5,10 @@
 #include <cstring>
 #include <random>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 #include "kit/Morvel.hpp"
@@ -137,6 +139,7 @@ TEST_F(Text_Files, scan_table) {
     }
 }
 
+#ifndef _WIN32 // FIFOs, hard links and file modes: POSIX ones (windows/ tests Windows's own)
 TEST_F(Text_Files, scan_fails_with_minus_one_on_what_is_no_readable_plain_file) {
     const Text hunted = Text::From("a");
     EXPECT_EQ(FileMV::Scan(Text::From(dir.File("missing")), hunted, true), -1);
@@ -149,6 +152,7 @@ TEST_F(Text_Files, scan_fails_with_minus_one_on_what_is_no_readable_plain_file) 
     dir.Write("a", "a");
     EXPECT_EQ(FileMV::Scan(Text::From(dir.File("a") + "\0b"s), hunted, true), -1);
 }
+#endif
 
 TEST_F(Text_Files, scan_drops_trailing_blanks_tabs_and_nuls_of_the_name) {
     dir.Write("n.txt", "xyz");
@@ -374,6 +378,7 @@ TEST_F(Text_Files, copy_across_block_boundaries) {
     EXPECT_TRUE(dir.Read("to") == expected);
 }
 
+#ifndef _WIN32 // FIFOs, hard links and file modes: POSIX ones (windows/ tests Windows's own)
 TEST_F(Text_Files, copy_replaces_the_destination_and_keeps_its_permissions) {
     dir.Write("from", "new\n");
     dir.Write("to", "old old old\r\n");
@@ -426,6 +431,7 @@ TEST_F(Text_Files, copy_into_a_directory_without_write_permission_rewrites_in_pl
     EXPECT_EQ(dir.Read("closed/to"), "x\r\n");
     EXPECT_FALSE(dir.Exists("closed/new"));
 }
+#endif
 
 // The copy as the line-by-line definition gives it: lines at LF, CR and Ctrl-Z dropped, each
 // line in pieces of at most 255 characters (an empty line as one empty piece), every piece
@@ -478,6 +484,7 @@ TEST_F(Text_Files, copy_agrees_with_the_line_by_line_definition_on_random_files)
 
 // --- Delete_File --------------------------------------------------------------------------------
 
+#ifndef _WIN32 // FIFOs, hard links and file modes: POSIX ones (windows/ tests Windows's own)
 TEST_F(Text_Files, delete_removes_a_plain_file_and_refuses_the_rest) {
     dir.Write("gone", "x");
     FileMV::Delete_File(dir.File("gone"));
@@ -503,6 +510,7 @@ TEST_F(Text_Files, delete_of_a_read_only_file_refuses_and_keeps_it_whole) {
     ::chmod(dir.File("ro").c_str(), 0600);
     EXPECT_EQ(dir.Read("ro"), "content");
 }
+#endif
 
 // --- Put ----------------------------------------------------------------------------------------
 
