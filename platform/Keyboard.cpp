@@ -1,6 +1,7 @@
-// The key rules of the keyboard, the same on every host: telnet commands dropped, the ENTER and
-// escape rules, edited lines, keys and the standard input's text reads. The host's own source
-// gives the raw bytes (Next_Byte), the echo, the terminal's modes and the rest of an ENTER.
+// The keyboard's part that is the same on every host: telnet commands dropped, the ENTER and
+// escape rules, edited lines, keys, the standard input's text reads, the idle limit's setting.
+// The host's own source gives the raw bytes (Next_Byte), the echo, the terminal's modes and the
+// rest of an ENTER.
 #include "platform/Keyboard.hpp"
 
 namespace platform {
@@ -13,7 +14,22 @@ bool Is_Printable(unsigned char byte) {
     return byte >= 32 && byte <= 126;
 }
 
+int idle_limit_seconds = 0;
+
 } // namespace
+
+void Set_Idle_Limit(int seconds) {
+    idle_limit_seconds = seconds > 0 ? seconds : 0;
+}
+
+int Idle_Limit() {
+    return idle_limit_seconds;
+}
+
+Keyboard& Standard_Keyboard() {
+    static Keyboard keyboard(0, 1);
+    return keyboard;
+}
 
 Fault Keyboard::Next_Data(unsigned char& byte) {
     enum class Telnet { Data, Command, Option, Sub, Sub_Command };

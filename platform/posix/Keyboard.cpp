@@ -28,8 +28,6 @@ termios guard_keys{};  // key mode, for SIGCONT to put back
 // Set by SIGHUP; from then on every read is the end of input.
 volatile sig_atomic_t hung_up = 0;
 
-int idle_limit_seconds = 0;
-
 void Restore_Guarded_Terminal() {
     if (guard_active) ::tcsetattr(guard_fd, TCSANOW, &guard_saved);
 }
@@ -131,21 +129,8 @@ void Install_Terminal_Guards() {
     }
 }
 
-void Set_Idle_Limit(int seconds) {
-    idle_limit_seconds = seconds > 0 ? seconds : 0;
-}
-
-int Idle_Limit() {
-    return idle_limit_seconds;
-}
-
 Keyboard::Keyboard(int in_fd, int echo_fd)
     : in_fd_(in_fd), echo_fd_(echo_fd), terminal_(std::make_unique<Terminal_State>()) {}
-
-Keyboard& Standard_Keyboard() {
-    static Keyboard keyboard(0, 1);
-    return keyboard;
-}
 
 Keyboard::~Keyboard() {
     Drop_Rest_Of_Enter();
@@ -225,7 +210,7 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     // SIGHUP is kept out except while waiting for input, so it cannot land between the look at
     // the flag and a read that would then block.
     const Signals_Held held({SIGHUP});
-    const int limit = idle_limit_seconds;
+    const int limit = Idle_Limit();
     timespec deadline = Monotonic_Now();
     deadline.tv_sec += limit;
     for (;;) {

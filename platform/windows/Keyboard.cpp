@@ -14,8 +14,6 @@ using windows::Handle_Of;
 
 constexpr unsigned char NUL = 0, LF = 10, CR = 13;
 
-int idle_limit_seconds = 0;
-
 using Clock = std::chrono::steady_clock;
 
 
@@ -166,21 +164,8 @@ void Install_Terminal_Guards() {
     windows::Install_Console_Guard();
 }
 
-void Set_Idle_Limit(int seconds) {
-    idle_limit_seconds = seconds > 0 ? seconds : 0;
-}
-
-int Idle_Limit() {
-    return idle_limit_seconds;
-}
-
 Keyboard::Keyboard(int in_fd, int echo_fd)
     : in_fd_(in_fd), echo_fd_(echo_fd), terminal_(std::make_unique<Terminal_State>()) {}
-
-Keyboard& Standard_Keyboard() {
-    static Keyboard keyboard(0, 1);
-    return keyboard;
-}
 
 Keyboard::~Keyboard() {
     Drop_Rest_Of_Enter();
@@ -262,7 +247,7 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     if (idle_ended_) return Fault::End;
     const HANDLE handle = Handle_Of(in_fd_);
     if (handle == INVALID_HANDLE_VALUE) return Fault::Device;
-    const int limit = idle_limit_seconds;
+    const int limit = Idle_Limit();
     const bool limited = limit > 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(limit);
     auto idle = [&] {

@@ -25,6 +25,7 @@
 namespace {
 
 using test_support::Escaped;
+using test_support::Have_Command;
 using test_support::Run_Program;
 using test_support::Temp_Dir;
 
@@ -33,10 +34,6 @@ const std::vector<std::string> Cost = {"25"};
 
 bool Root() {
     return ::geteuid() == 0;
-}
-
-bool Have(const std::string& command) {
-    return std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 struct stat Stat_Of(const std::string& path) {
@@ -74,7 +71,7 @@ void Expect_Charged(const test_support::Run_Result& run, const Temp_Dir& data) {
 // Ours 0755 directory, a record anyone may write: the door's user may change the record but not
 // create a file beside it, so no second copy can be made. The record itself takes the charge.
 TEST(Gate_Record, charged_in_place_when_the_directory_refuses_new_files) {
-    if (!Root() || !Have("setpriv")) GTEST_SKIP() << "needs root and setpriv to set up the users";
+    if (!Root() || !Have_Command("setpriv")) GTEST_SKIP() << "needs root and setpriv to set up the users";
     Temp_Dir bin, data;
     const std::string gate = Gate_Copy(bin);
     data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
@@ -134,7 +131,7 @@ TEST(Gate_Record, keeps_the_acl_attributes_and_flags_of_the_record) {
     data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
     if (::setxattr(record.c_str(), "user.bbs", "node7", 5, 0) != 0)
         GTEST_SKIP() << "the temporary directory's file system takes no user attributes";
-    const bool acl = Have("setfacl") &&
+    const bool acl = Have_Command("setfacl") &&
                      std::system(("setfacl -m u:1234:rw " + record + " 2>/dev/null").c_str()) == 0;
     std::string acl_before(256, '\0');
     const ssize_t acl_size = acl ? ::getxattr(record.c_str(), "system.posix_acl_access",
@@ -230,7 +227,7 @@ bool Wait_For_The_Copy(const Temp_Dir& data) {
 // beside it (just before it is renamed over the record): the signal waits until the record is in
 // place, then ends the gate. No copy of the record, password and all, is left beside it.
 TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy) {
-    if (!Have("strace")) GTEST_SKIP() << "needs strace to hold the rename";
+    if (!Have_Command("strace")) GTEST_SKIP() << "needs strace to hold the rename";
     for (const int signal_number : {SIGTERM, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signal_number);
         Temp_Dir data;
@@ -254,7 +251,7 @@ TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy) {
 // A gate that runs set-group-id to the BBS's group charges a record of that group: what it may
 // write is judged by its effective IDs, as the write itself will be.
 TEST(Gate_Record, a_set_group_id_gate_charges_a_record_of_its_group) {
-    if (!Root() || !Have("setpriv")) GTEST_SKIP() << "needs root and setpriv to set up the users";
+    if (!Root() || !Have_Command("setpriv")) GTEST_SKIP() << "needs root and setpriv to set up the users";
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "a set-id process cannot be traced, and the leak checker of this build traces "
                     "(its options are not read in a set-id process)";
@@ -303,7 +300,7 @@ TEST(Gate_Record, a_link_swapped_in_during_the_question_changes_nothing_but_the_
 // report, instead of the signal ending the gate part-way. The record is as it was and nothing
 // of it is left beside it.
 TEST(Gate_Record, a_file_size_limit_is_a_reported_write_error) {
-    if (!Have("prlimit")) GTEST_SKIP() << "needs prlimit to set the limit";
+    if (!Have_Command("prlimit")) GTEST_SKIP() << "needs prlimit to set the limit";
     Temp_Dir data;
     data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
     std::vector<std::string> args = {"--fsize=600", TOLLVANE_BINARY};
@@ -321,7 +318,7 @@ TEST(Gate_Record, a_file_size_limit_is_a_reported_write_error) {
 // the finished copy waits to take its place (the rename held by strace): the copy does not take
 // the name from the file put there, and the record that was read is charged in place.
 TEST(Gate_Record, a_record_swapped_at_the_last_moment_is_charged_in_place) {
-    if (!Have("strace")) GTEST_SKIP() << "needs strace to hold the rename";
+    if (!Have_Command("strace")) GTEST_SKIP() << "needs strace to hold the rename";
     Temp_Dir data;
     data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
     const pid_t tracer = Gate_With_The_Rename_Held(data);

@@ -27,14 +27,11 @@
 namespace {
 
 using test_support::Escaped;
+using test_support::Have_Command;
 using test_support::Temp_Dir;
 
 bool Root() {
     return ::geteuid() == 0;
-}
-
-bool Have(const std::string& command) {
-    return std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 struct stat Stat_Of(const std::string& path) {
@@ -138,7 +135,7 @@ TEST_F(Copy_Replace, onto_a_writable_file_in_a_directory_without_write_permissio
 // A directory's default ACL would give a fresh copy rights the destination never had: the
 // destination is rewritten in place, its own rights as they were.
 TEST_F(Copy_Replace, a_default_acl_of_the_directory_does_not_reach_the_destination) {
-    if (!Have("setfacl")) GTEST_SKIP() << "needs setfacl to give the directory a default ACL";
+    if (!Have_Command("setfacl")) GTEST_SKIP() << "needs setfacl to give the directory a default ACL";
     dir.Write("to", "old");
     ::chmod(dir.File("to").c_str(), 0640);
     if (std::system(("setfacl -d -m u:65534:rw " + dir.Path() + " 2>/dev/null").c_str()) != 0)
@@ -311,7 +308,7 @@ pid_t Traced_Copy(const std::string& from, const std::string& to,
 // Flushed before it replaces: the copy reaches the disk, then takes the destination's name, then
 // the directory is flushed; a power cut leaves the old content or the new, never an empty file.
 TEST(Copy_Traced, the_copy_is_flushed_before_it_replaces_and_the_directory_after) {
-    if (!Have("strace")) GTEST_SKIP() << "needs strace to see the order of the calls";
+    if (!Have_Command("strace")) GTEST_SKIP() << "needs strace to see the order of the calls";
     Temp_Dir dir;
     dir.Write("from", "new\n");
     dir.Write("to", "old");
@@ -337,7 +334,7 @@ TEST(Copy_Traced, the_copy_is_flushed_before_it_replaces_and_the_directory_after
 // partial copy is left anywhere in the destination's directory. strace sends the signal as the
 // copy enters its third read of the source.
 TEST(Copy_Traced, a_signal_during_the_copy_ends_it_and_leaves_no_partial_copy) {
-    if (!Have("strace")) GTEST_SKIP() << "needs strace to send the signal part-way";
+    if (!Have_Command("strace")) GTEST_SKIP() << "needs strace to send the signal part-way";
     for (const int signal_number : {SIGINT, SIGTERM, SIGQUIT}) {
         SCOPED_TRACE(signal_number);
         Temp_Dir dir, out;

@@ -147,6 +147,10 @@ void Write_File(const std::string& path, const std::string& bytes) {
 }
 
 #ifndef _WIN32 // the Windows build has its own, in Test_Support_Windows.cpp
+bool Have_Command(const std::string& command) {
+    return std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& input, const std::string& cwd, double timeout) {
     int in_pipe[2], out_pipe[2], err_pipe[2];

@@ -49,6 +49,9 @@ struct Run_Result {
 };
 
 #ifndef _WIN32
+// Whether the shell finds a command (a tool a test needs, such as strace).
+bool Have_Command(const std::string& command);
+
 // Waits for a child and gives its wait status; one still running after timeout seconds is
 // killed (timed_out, when given, is then set), so a test cannot hang on it.
 int Wait_Or_Kill(int pid, double timeout = 20, bool* timed_out = nullptr);
