@@ -36,6 +36,11 @@ Fault Close(int fd);
 // only a hint: nothing changes where the host ignores it.
 void Advise_Sequential(int fd);
 
+// Tells the host to start putting the bytes written at [from, from + length) of fd on the disk
+// now, without waiting for it, so that a flush at the end finds most of a long file there
+// already; only a hint: nothing changes where the host ignores it.
+void Start_Write_Back(int fd, long long from, long long length);
+
 // What an errno value means to the program.
 Fault Fault_Of(int error_number);
 

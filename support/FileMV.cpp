@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -84,6 +91,83 @@ class Input {
 
   private:
     int fd_ = -1;
+};
+
+// Runs one job at a time in a thread of its own, started with the first job, while the caller
+// goes on: a long file is written one block behind the reading and rewriting. Where no thread
+// can be started, each job runs at once in the caller's. A job's failure reaches the caller at
+// its next Run or Finish.
+class Worker {
+  public:
+    Worker() = default;
+    ~Worker() { Stop(); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Waits for the job before, then hands this one over.
+    void Run(std::function<void()> job) {
+        if (!started_) Start();
+        if (!thread_.joinable()) return job();
+        Wait();
+        const std::lock_guard lock(mutex_);
+        job_ = std::move(job);
+        changed_.notify_all();
+    }
+    // Waits for the last job and ends the thread: none is left to take a signal that the
+    // caller holds back next.
+    void Finish() {
+        Wait();
+        Stop();
+    }
+
+  private:
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !job_; });
+        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+    void Start() {
+        started_ = true;
+        try {
+            thread_ = std::thread([this] { Serve(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    void Stop() {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return job_ || stopping_; });
+            if (!job_) return;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                job_();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error && !error_) error_ = error;
+            job_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    bool started_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> job_; // set while a job is handed over or running
+    bool stopping_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;
 };
 
 // The text files' line ends (LF, and a CR before it) and Ctrl-Z are no characters.
@@ -594,12 +678,33 @@ lang::Long_Integer Scan_File(const std::string& name, std::string text, bool cas
     return search.Run(input);
 }
 
+// Puts the pieces handed to it in a file, asking the host to start putting a long file on the
+// disk as it grows, so that the flush before the copy replaces its destination does not find
+// the whole file still to be written.
+class Piece_Writer {
+  public:
+    explicit Piece_Writer(int fd) : fd_(fd) {}
+    void Put(const char* data, std::size_t size) {
+        lang::Check(platform::Write_All(fd_, std::string_view(data, size)), "write");
+        written_ += static_cast<long long>(size);
+        if (written_ - written_back_ >= Write_Back_Every) {
+            platform::Start_Write_Back(fd_, written_back_, written_ - written_back_);
+            written_back_ = written_;
+        }
+    }
+
+  private:
+    static constexpr long long Write_Back_Every = 32 << 20;
+    const int fd_;
+    long long written_ = 0, written_back_ = 0;
+};
+
 // A text file's blocks rewritten as lines of at most 255 characters, each ended CR LF, in one
 // pass over each block, into a buffer handed to the destination in large page-sized writes.
 class Line_Writer {
   public:
     explicit Line_Writer(int fd)
-        : fd_(fd), buffer_(Flush_At + 2 * Block_Size + 2 * Chunk + Page), out_(buffer_.Data()) {}
+        : first_(Buffer_Size), second_(Buffer_Size), out_(first_.Data()), pieces_(fd) {}
 
     // The next block of the source (2 * Chunk readable bytes after it): its characters, and
     // its LFs as line ends.
@@ -618,7 +723,8 @@ class Line_Writer {
 
   private:
     // Written out once this much is waiting; a block adds at most two bytes for each of its.
-    static constexpr std::size_t Flush_At = Block_Size;
+    static constexpr std::size_t Flush_At = Block_Size / 2;
+    static constexpr std::size_t Buffer_Size = Flush_At + 2 * Block_Size + 2 * Chunk + Page;
 
     FILEMV_WIDE void Block_Wide(const char* in, std::size_t size) { Lines<Wide_Lanes>(in, size); }
     void Block_Narrow(const char* in, std::size_t size) { Lines<Narrow_Lanes>(in, size); }
@@ -697,20 +803,32 @@ class Line_Writer {
         out_[used_++] = '\n';
         column_ = 0;
     }
-    // Whole pages, the rest moved to the front for the next write; everything when last.
+    // Whole pages handed to the writer, the rest moved to the front of the other buffer for
+    // the next piece; everything when last, by the caller once the writer has ended.
     void Flush(bool last) {
-        const std::size_t whole = last ? used_ : used_ / Page * Page;
-        lang::Check(platform::Write_All(fd_, std::string_view(out_, whole)), "write");
-        std::memmove(out_, out_ + whole, used_ - whole);
+        if (last) {
+            writer_.Finish();
+            pieces_.Put(out_, used_);
+            used_ = 0;
+            return;
+        }
+        const std::size_t whole = used_ / Page * Page;
+        char* const next = out_ == first_.Data() ? second_.Data() : first_.Data();
+        // The piece before was in next: the job that writes this one starts once it is written.
+        writer_.Run([this, data = out_, whole] { pieces_.Put(data, whole); });
+        std::memcpy(next, out_ + whole, used_ - whole);
         used_ -= whole;
+        out_ = next;
     }
 
-    int fd_;
-    Aligned_Buffer buffer_;
+    // Two buffers: one filled while the other is written.
+    Aligned_Buffer first_, second_;
     char* out_;
     std::size_t used_ = 0;
     std::size_t column_ = 0;
     const bool wide_ = Wide_Host();
+    Piece_Writer pieces_;
+    Worker writer_; // last: it ends before the buffers it writes from go
 };
 
 // The fresh destination, removed unless it was committed.

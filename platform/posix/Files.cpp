@@ -124,6 +124,10 @@ void Advise_Sequential(int fd) {
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+void Start_Write_Back(int fd, long long from, long long length) {
+    (void)::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+}
+
 Fault Close(int fd) {
     return ::close(fd) == 0 ? Fault::None : Fault::Device;
 }

@@ -199,6 +199,9 @@ Place_Mark Working_Directory_Mark() {
 // ahead on its own anyway.
 void Advise_Sequential(int) {}
 
+// Windows writes behind on its own.
+void Start_Write_Back(int, long long, long long) {}
+
 Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got) {
     got = 0;
     const HANDLE handle = Handle_Of(fd);

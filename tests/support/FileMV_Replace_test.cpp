@@ -180,13 +180,17 @@ TEST_F(Copy_Replace, a_full_disk_leaves_the_destination_whole) {
     disk_at.Write("to", "OLD CONTENT");
     std::filesystem::create_hard_link(disk_at.File("to"), disk_at.File("also"));
     std::filesystem::create_symlink(disk_at.File("new"), dir.File("link"));
-    dir.Write("from", std::string(100 << 10, 'n') + "\n");
     disk.Fill();
-    EXPECT_THROW(FileMV::Copy_File(dir.File("from"), disk_at.File("to")), lang::Device_Error);
-    EXPECT_THROW(FileMV::Copy_File(dir.File("from"), dir.File("link")), lang::Device_Error);
-    EXPECT_EQ(disk_at.Read("to"), "OLD CONTENT");
-    EXPECT_EQ(disk_at.Read("also"), "OLD CONTENT");
-    EXPECT_FALSE(disk_at.Exists("new"));
+    // A copy written at once, and one long enough to be written while its source is still read.
+    for (const std::size_t size : {std::size_t{100} << 10, std::size_t{3} << 20}) {
+        SCOPED_TRACE(size);
+        dir.Write("from", std::string(size, 'n') + "\n");
+        EXPECT_THROW(FileMV::Copy_File(dir.File("from"), disk_at.File("to")), lang::Device_Error);
+        EXPECT_THROW(FileMV::Copy_File(dir.File("from"), dir.File("link")), lang::Device_Error);
+        EXPECT_EQ(disk_at.Read("to"), "OLD CONTENT");
+        EXPECT_EQ(disk_at.Read("also"), "OLD CONTENT");
+        EXPECT_FALSE(disk_at.Exists("new"));
+    }
 }
 
 // The fresh copy's name does not grow with the destination's: names at the host's limit work.
@@ -203,19 +207,29 @@ TEST_F(Copy_Replace, a_destination_named_at_the_hosts_limit) {
 // A file-size limit below the copy's size: a device error, the destination as it was, nothing
 // beside it, and the program still running to report it.
 TEST_F(Copy_Replace, a_file_size_limit_is_a_write_error) {
-    dir.Write("from", std::string(64 << 10, 'x') + "\n");
     dir.Write("to", "old");
-    for (const std::string& to : {dir.File("to"), dir.File("new")}) {
-        SCOPED_TRACE(to);
-        EXPECT_EQ(Copy_In_Child(to,
-                                [] {
-                                    const rlimit limit{16 << 10, 16 << 10};
-                                    ::setrlimit(RLIMIT_FSIZE, &limit);
-                                }),
-                  2);
+    // Reached by the first piece; and part-way through a copy long enough to be written while
+    // its source is still read, whose lines (254 characters, 256 bytes with their CR LF) leave
+    // its last piece empty, so that only the failure of a piece along the way can tell.
+    std::string long_source;
+    for (int line = 0; line < 16384; ++line)
+        long_source += std::string(254, 'x') + "\n";
+    for (const auto& [source, limit] :
+         {std::pair<std::string, rlim_t>{std::string(64 << 10, 'x') + "\n", 16 << 10},
+          std::pair<std::string, rlim_t>{long_source, 2 << 20}}) {
+        dir.Write("from", source);
+        for (const std::string& to : {dir.File("to"), dir.File("new")}) {
+            SCOPED_TRACE(to + " " + std::to_string(source.size()));
+            EXPECT_EQ(Copy_In_Child(to,
+                                    [limit] {
+                                        const rlimit at{limit, limit};
+                                        ::setrlimit(RLIMIT_FSIZE, &at);
+                                    }),
+                      2);
+        }
+        EXPECT_EQ(dir.Read("to"), "old");
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"from", "to"}));
     }
-    EXPECT_EQ(dir.Read("to"), "old");
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"from", "to"}));
 }
 
 // Root writing through a link that another user planted in a sticky, world-writable directory
