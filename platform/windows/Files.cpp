@@ -612,6 +612,63 @@ Fault Take_Target(HANDLE file, const std::string& name, Replacement& replacement
 
 constexpr DWORD Target_Access = GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
 
+// A folder on the held file's volume, for opening a file there by its ID: the folder it was
+// opened in where that is still there (wine looks for the ID from the folder given, and the
+// whole volume is slow to search), else the volume's root.
+void Volume_Hint(HANDLE held, Handle& hint) {
+    std::wstring path;
+    if (!Final_Path(held, path)) return;
+    std::wstring root(path.size() + 1, L'\0');
+    const std::wstring candidates[] = {
+        Directory_Of(path),
+        ::GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size())) != 0
+            ? std::wstring(root.c_str())
+            : std::wstring()};
+    for (const std::wstring& folder : candidates) {
+        if (folder.empty()) continue;
+        hint.Reset(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, Share_All, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (hint.Valid()) return;
+    }
+}
+
+// The file behind held, opened again for writing. ReOpenFile gives that very file on Windows,
+// but wine opens again the name it was opened by, which may lead to another file by now: then
+// the file is opened by its ID, which no other file can have while held keeps it open.
+HANDLE Reopen_Very_File(HANDLE held, DWORD& error) {
+    File_Info wanted, got;
+    if (!Info_Of(held, wanted)) {
+        error = ::GetLastError();
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE file = ::ReOpenFile(held, Target_Access, Share_All, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = ::GetLastError();
+        return file;
+    }
+    if (Info_Of(file, got) && Same_File(got, wanted)) return file;
+    ::CloseHandle(file);
+    FILE_ID_DESCRIPTOR id{};
+    id.dwSize = sizeof id;
+    id.Type = FileIdType;
+    id.FileId.QuadPart = static_cast<LONGLONG>(wanted.index);
+    Handle hint;
+    Volume_Hint(held, hint);
+    if (!hint.Valid()) {
+        error = ERROR_FILE_NOT_FOUND;
+        return INVALID_HANDLE_VALUE;
+    }
+    file = ::OpenFileById(hint.Get(), &id, Target_Access, Share_All, nullptr, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = ::GetLastError();
+        return file;
+    }
+    if (Info_Of(file, got) && Same_File(got, wanted)) return file;
+    ::CloseHandle(file);
+    error = ERROR_FILE_NOT_FOUND; // that file cannot be reached for writing
+    return INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
 Fault Begin_Replace(const std::string& name, Replacement& replacement) {
@@ -673,8 +730,8 @@ Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& repl
         return Fault::Use;
     }
     // The very file read, opened again for writing, whatever its names are now.
-    const HANDLE file = ::ReOpenFile(held, Target_Access, Share_All, 0);
-    const DWORD error = ::GetLastError();
+    DWORD error = ERROR_SUCCESS;
+    const HANDLE file = Reopen_Very_File(held, error);
     ::_close(read_fd);
     if (file == INVALID_HANDLE_VALUE) {
         const Fault fault = Fault_Of_Error(error);
