@@ -728,13 +728,14 @@ class Live_Gate {
     std::string screen_;
 };
 #else
-// On Windows: a pipe, what a BBS there redirects a door's input to (the fixture below skips
-// the other lines there).
+// On Windows: a pipe, what a BBS there redirects a door's input to, or a TCP connection, its
+// telnet socket handed over (the fixture below skips the terminal there).
 class Live_Gate {
   public:
-    Live_Gate(Line, const Temp_Dir& dir, const std::vector<std::string>& settings,
+    Live_Gate(Line line, const Temp_Dir& dir, const std::vector<std::string>& settings,
               const std::vector<std::string>& words)
-        : gate_(Gate_Environment(settings), TOLLVANE_BINARY, words, dir.Path()) {}
+        : gate_(Gate_Environment(settings), TOLLVANE_BINARY, words, dir.Path(),
+                line == Line::Socket) {}
     bool Expect(const std::string& text) { return gate_.Expect(text); }
     void Send(const std::string& bytes) { gate_.Send(bytes); }
     bool Running() const { return gate_.Running(); }
@@ -754,9 +755,6 @@ class Idle_Limit : public ::testing::TestWithParam<Line> {
   protected:
 #ifdef _WIN32
     void SetUp() override {
-        if (GetParam() == Line::Socket)
-            GTEST_SKIP() << "the socket here is a POSIX socket pair; a Windows socket as the "
-                            "gate's standard input is tested in windows/";
         if (GetParam() == Line::Terminal)
             GTEST_SKIP() << "Windows has no pseudo-terminals to hand a program (wine puts its "
                             "own console in between)";

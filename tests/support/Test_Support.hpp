@@ -94,12 +94,15 @@ Run_Result Run_Program_In(const Environment_Change& environment, const std::stri
                           const std::vector<std::string>& args, const std::string& input,
                           const std::string& cwd, double timeout = 30);
 
-// A program on pipes that stays connected while the test types at it bit by bit, as a caller
-// who is still there but slow; killed when destroyed if it still runs.
+// A program that stays connected while the test types at it bit by bit, as a caller who is
+// still there but slow: on pipes, or on_socket on a TCP connection on the loopback (one socket
+// as its standard input, output and error, as a BBS hands a door its telnet connection).
+// Killed when destroyed if it still runs.
 class Live_Program {
   public:
     Live_Program(const Environment_Change& environment, const std::string& program,
-                 const std::vector<std::string>& args, const std::string& cwd);
+                 const std::vector<std::string>& args, const std::string& cwd,
+                 bool on_socket = false);
     ~Live_Program();
     Live_Program(const Live_Program&) = delete;
     Live_Program& operator=(const Live_Program&) = delete;

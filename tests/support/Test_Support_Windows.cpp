@@ -2,6 +2,7 @@
 // (what a BBS on Windows hands a door), started with CreateProcess.
 #include "support/Test_Support.hpp"
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <fcntl.h>
@@ -259,18 +260,56 @@ struct Live_Program::State {
     HANDLE process = nullptr;
     HANDLE send = nullptr;    // the program's standard input, our end
     HANDLE receive = nullptr; // its standard output (and error), our end
+    SOCKET caller = INVALID_SOCKET; // or both at once: the caller's end of the connection
     std::thread reader;
     mutable std::mutex lock;
     std::string screen;
     bool output_ended = false;
 };
 
+namespace {
+
+// A connected TCP socket pair on the loopback: the caller's end, and the BBS's, which a child
+// may inherit. Without WSA_FLAG_OVERLAPPED, so the handle serves as a program's standard
+// handles.
+void Connect(SOCKET& caller, SOCKET& bbs) {
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup failed");
+    const SOCKET listener = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof where;
+    if (listener == INVALID_SOCKET ||
+        ::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length) != 0)
+        throw std::runtime_error("cannot listen on the loopback");
+    caller = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+    if (caller == INVALID_SOCKET ||
+        ::connect(caller, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)
+        throw std::runtime_error("cannot connect on the loopback");
+    bbs = ::accept(listener, nullptr, nullptr);
+    ::closesocket(listener);
+    if (bbs == INVALID_SOCKET) throw std::runtime_error("accept failed");
+}
+
+} // namespace
+
 Live_Program::Live_Program(const Environment_Change& environment, const std::string& program,
-                           const std::vector<std::string>& args, const std::string& cwd)
+                           const std::vector<std::string>& args, const std::string& cwd,
+                           bool on_socket)
     : state_(std::make_unique<State>()) {
     HANDLE in_read = nullptr, out_write = nullptr;
-    Pipe(in_read, state_->send, true);
-    Pipe(state_->receive, out_write, false);
+    SOCKET bbs = INVALID_SOCKET;
+    if (on_socket) {
+        Connect(state_->caller, bbs);
+        in_read = out_write = reinterpret_cast<HANDLE>(bbs);
+        ::SetHandleInformation(in_read, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    } else {
+        Pipe(in_read, state_->send, true);
+        Pipe(state_->receive, out_write, false);
+    }
     std::wstring command = Command_Line(program, args);
     std::wstring block = Environment_Block(environment);
     STARTUPINFOW startup{};
@@ -285,11 +324,20 @@ Live_Program::Live_Program(const Environment_Change& environment, const std::str
         Wide(program).c_str(), command.data(), nullptr, nullptr, TRUE,
         CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, block.data(),
         folder.empty() ? nullptr : folder.c_str(), &startup, &process);
-    ::CloseHandle(in_read);
-    ::CloseHandle(out_write);
+    // Only the child keeps its ends, so its output ends when it does.
+    if (on_socket) {
+        ::closesocket(bbs);
+    } else {
+        ::CloseHandle(in_read);
+        ::CloseHandle(out_write);
+    }
     if (!started) {
-        ::CloseHandle(state_->send);
-        ::CloseHandle(state_->receive);
+        if (on_socket) {
+            ::closesocket(state_->caller);
+        } else {
+            ::CloseHandle(state_->send);
+            ::CloseHandle(state_->receive);
+        }
         throw std::runtime_error("CreateProcess failed for " + program);
     }
     ::CloseHandle(process.hThread);
@@ -297,8 +345,15 @@ Live_Program::Live_Program(const Environment_Change& environment, const std::str
     State* const state = state_.get();
     state_->reader = std::thread([state] {
         char buffer[4096];
-        DWORD n = 0;
-        while (::ReadFile(state->receive, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        for (;;) {
+            DWORD n = 0;
+            if (state->caller != INVALID_SOCKET) {
+                const int got = ::recv(state->caller, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                n = static_cast<DWORD>(got);
+            } else if (!::ReadFile(state->receive, buffer, sizeof buffer, &n, nullptr) || n == 0) {
+                break;
+            }
             const std::lock_guard<std::mutex> hold(state->lock);
             state->screen.append(buffer, n);
         }
@@ -312,7 +367,12 @@ Live_Program::~Live_Program() {
     ::WaitForSingleObject(state_->process, INFINITE);
     if (state_->send != nullptr) ::CloseHandle(state_->send);
     state_->reader.join(); // its output ends with the program
-    ::CloseHandle(state_->receive);
+    if (state_->caller != INVALID_SOCKET) {
+        ::closesocket(state_->caller);
+        ::WSACleanup();
+    } else {
+        ::CloseHandle(state_->receive);
+    }
     ::CloseHandle(state_->process);
 }
 
@@ -326,6 +386,12 @@ bool Live_Program::Expect(const std::string& text, double timeout) {
 }
 
 void Live_Program::Send(const std::string& bytes) {
+    if (state_->caller != INVALID_SOCKET) {
+        if (::send(state_->caller, bytes.data(), static_cast<int>(bytes.size()), 0) !=
+            static_cast<int>(bytes.size()))
+            throw std::runtime_error("send failed");
+        return;
+    }
     DWORD n = 0;
     if (!::WriteFile(state_->send, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) ||
         n != bytes.size())
