@@ -696,7 +696,7 @@ struct Write_Failure {
     std::function<void(WC_User_Record&)> spoil;   // the record to write
     std::function<std::string(Temp_Dir&)> target; // sets the scene; gives the name to write
     std::string failure;
-    bool needs_permissions; // only meaningful when permissions can stop us
+    bool needs_permissions;               // only meaningful when permissions can stop us
     const char* not_on_windows = nullptr; // why the case means nothing there
 };
 
@@ -922,8 +922,9 @@ TEST_F(User_Record, read_only_record_is_refused_in_words) {
 }
 
 // While the caller answers, someone who may write the node directory moves the record aside and
-// points its name at another caller's record (or puts a new file there). Writing the record back to the name it was read
-// by charges the file that was read, in place; the other record is never written.
+// points its name at another caller's record (or puts a new file there). Writing the record back
+// to the name it was read by charges the file that was read, in place; the other record is never
+// written.
 TEST_F(User_Record, write_charges_the_file_that_was_read_when_its_name_now_leads_elsewhere) {
     const std::string bytes = Craft(User_Fields, Realistic_User()).bytes;
     dir_.Write("UserRec.Bin", bytes);

@@ -383,8 +383,8 @@ TEST(Log, the_time_is_local_with_its_offset) {
             EXPECT_EQ(offset, zone.offset) << line;
         }
         // The stamp read back with its offset is a time of the run.
-        ASSERT_TRUE(std::regex_match(line.substr(0, 19),
-                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
+        ASSERT_TRUE(
+            std::regex_match(line.substr(0, 19), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
             << line;
         const int sign = offset[0] == '-' ? -1 : 1;
         const int seconds = sign * ((offset[1] - '0') * 36000 + (offset[2] - '0') * 3600 +

@@ -2,7 +2,8 @@
 // (what a BBS on Windows hands a door), started with CreateProcess.
 #include "support/Test_Support.hpp"
 
-#include <winsock2.h>
+#include <winsock2.h> // before windows.h, which would bring in the old one
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -77,9 +78,8 @@ void Drain(HANDLE from, std::string& into) {
 // Names of the environment compare without regard to case on Windows.
 bool Same_Name(std::wstring_view a, std::wstring_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towupper(x) == std::towupper(y);
-           });
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
 }
 
 std::wstring_view Name_Of(std::wstring_view entry) {
@@ -122,8 +122,8 @@ std::wstring Command_Line(const std::string& program, const std::vector<std::str
 }
 
 Run_Result Run(const std::string& program, const std::vector<std::string>& args,
-               const std::string& input, const std::string& cwd, double timeout,
-               HANDLE given_in, HANDLE given_out, const Environment_Change* environment = nullptr) {
+               const std::string& input, const std::string& cwd, double timeout, HANDLE given_in,
+               HANDLE given_out, const Environment_Change* environment = nullptr) {
     std::wstring command = Command_Line(program, args);
     std::wstring block;
     if (environment != nullptr) block = Environment_Block(*environment);
@@ -258,8 +258,8 @@ Run_Result Run_Program_In(const Environment_Change& environment, const std::stri
 
 struct Live_Program::State {
     HANDLE process = nullptr;
-    HANDLE send = nullptr;    // the program's standard input, our end
-    HANDLE receive = nullptr; // its standard output (and error), our end
+    HANDLE send = nullptr;          // the program's standard input, our end
+    HANDLE receive = nullptr;       // its standard output (and error), our end
     SOCKET caller = INVALID_SOCKET; // or both at once: the caller's end of the connection
     std::thread reader;
     mutable std::mutex lock;
@@ -320,10 +320,10 @@ Live_Program::Live_Program(const Environment_Change& environment, const std::str
     startup.hStdError = out_write;
     PROCESS_INFORMATION process{};
     const std::wstring folder = Wide(cwd);
-    const BOOL started = ::CreateProcessW(
-        Wide(program).c_str(), command.data(), nullptr, nullptr, TRUE,
-        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, block.data(),
-        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    const BOOL started =
+        ::CreateProcessW(Wide(program).c_str(), command.data(), nullptr, nullptr, TRUE,
+                         CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, block.data(),
+                         folder.empty() ? nullptr : folder.c_str(), &startup, &process);
     // Only the child keeps its ends, so its output ends when it does.
     if (on_socket) {
         ::closesocket(bbs);
@@ -403,8 +403,7 @@ bool Live_Program::Running() const {
 }
 
 int Live_Program::Wait(double timeout) {
-    if (::WaitForSingleObject(state_->process, static_cast<DWORD>(timeout * 1000)) !=
-        WAIT_OBJECT_0)
+    if (::WaitForSingleObject(state_->process, static_cast<DWORD>(timeout * 1000)) != WAIT_OBJECT_0)
         return -1;
     // The output a program wrote before it ended is all in once the pipe reports its end.
     const auto start = Clock::now();
