@@ -991,19 +991,24 @@ TEST_F(User_Record, write_after_a_change_of_directory_goes_by_the_name_there) {
 // A record that was removed while the caller answered (the BBS wrote a new one over its name)
 // is no record any more: charging it would reach no one, and the new one is not the one shown.
 TEST_F(User_Record, write_of_a_record_removed_since_it_was_read_fails_and_writes_nothing) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the kit holds the record open from its read, and Windows (before POSIX "
-                    "delete semantics) and wine keep a removed file's name until it is closed: "
-                    "no new record of that name can be made meanwhile";
-#endif
     dir_.Write("UserRec.Bin", Craft(User_Fields, Realistic_User()).bytes);
     WC_User_Record record;
     ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
     std::filesystem::remove("UserRec.Bin");
+#ifndef _WIN32
     dir_.Write("UserRec.Bin", "the BBS's new record");
     EXPECT_EQ(Capture([&] { Write_User_Record(record, "UserRec.Bin"); }).failure, "use_error");
     EXPECT_EQ(dir_.Read("UserRec.Bin"), "the BBS's new record");
     EXPECT_EQ(dir_.Names(), std::vector<std::string>{"UserRec.Bin"});
+#else
+    // The kit holds the record open from its read, and Windows (before POSIX delete semantics)
+    // and wine keep a removed file's name until it is closed: no new record of that name can be
+    // made meanwhile. The removed one is still not charged, and none is made in its place.
+    const Outcome outcome = Capture([&] { Write_User_Record(record, "UserRec.Bin"); });
+    EXPECT_EQ(outcome.failure, "use_error");
+    EXPECT_EQ(outcome.message, "UserRec.Bin was removed while it was in use");
+    EXPECT_TRUE(dir_.Names().empty());
+#endif
 }
 
 // The record as the caller's charge leaves it: the crafted one with 250 cents less.
