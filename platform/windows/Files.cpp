@@ -615,6 +615,95 @@ Fault Take_Target(HANDLE file, const std::string& name, Replacement& replacement
 
 constexpr DWORD Target_Access = GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
 
+// A folder on the held file's volume, for opening a file there by its ID: the folder it was
+// opened in where that is still there (wine looks for the ID from the folder given, and the
+// whole volume is slow to search), else the volume's root.
+void Volume_Hint(HANDLE held, Handle& hint) {
+    std::wstring path;
+    if (!Final_Path(held, path)) return;
+    std::wstring root(path.size() + 1, L'\0');
+    const std::wstring candidates[] = {
+        Directory_Of(path),
+        ::GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size())) != 0
+            ? std::wstring(root.c_str())
+            : std::wstring()};
+    for (const std::wstring& folder : candidates) {
+        if (folder.empty()) continue;
+        hint.Reset(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, Share_All, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (hint.Valid()) return;
+    }
+}
+
+// When the file was made: it tells the file from a later one given the same ID (wine's IDs are
+// inode numbers, which the next new file may get at once).
+bool Made_At(HANDLE file, FILETIME& made) {
+    BY_HANDLE_FILE_INFORMATION data{};
+    if (::GetFileInformationByHandle(file, &data) == 0) return false;
+    made = data.ftCreationTime;
+    return true;
+}
+
+HANDLE Open_By_Id(HANDLE hint, unsigned long long index, DWORD access) {
+    FILE_ID_DESCRIPTOR id{};
+    id.dwSize = sizeof id;
+    id.Type = FileIdType;
+    id.FileId.QuadPart = static_cast<LONGLONG>(index);
+    return ::OpenFileById(hint, &id, access, Share_All, nullptr, 0);
+}
+
+// The file read through read_fd (closed here) opened again for writing, whatever its names are
+// now. Where the file system opens files by their ID, the read handle is let go first and the
+// file opened by its ID: one removed meanwhile then goes with our last handle (Windows before
+// POSIX delete semantics and wine keep it while a handle is open, and wine does not even tell
+// that it is to go), so it is found gone rather than charged and put back under its name.
+// Elsewhere (FAT has no IDs) ReOpenFile, whose file is checked to be the one read: wine opens
+// the name again instead, which may lead to another file by now.
+HANDLE Reopen_Very_File(int read_fd, DWORD& error) {
+    const HANDLE held = Handle_Of(read_fd);
+    File_Info wanted, got;
+    FILETIME made{}, found_made{};
+    auto give_up = [&](DWORD why) {
+        ::_close(read_fd);
+        error = why;
+        return INVALID_HANDLE_VALUE;
+    };
+    if (!Info_Of(held, wanted) || !Made_At(held, made)) return give_up(::GetLastError());
+    Handle hint;
+    Volume_Hint(held, hint);
+    if (hint.Valid()) {
+        // Whether the file system opens it by ID, asked while no other file can have that ID.
+        Handle probe(Open_By_Id(hint.Get(), wanted.index, FILE_READ_ATTRIBUTES));
+        if (probe.Valid() && Info_Of(probe.Get(), got) && Same_File(got, wanted)) {
+            probe.Reset();
+            ::_close(read_fd);
+            const HANDLE file = Open_By_Id(hint.Get(), wanted.index, Target_Access);
+            if (file == INVALID_HANDLE_VALUE) {
+                error = ::GetLastError();
+                if (error == ERROR_INVALID_PARAMETER) error = ERROR_FILE_NOT_FOUND; // no such ID
+                return file;
+            }
+            if (Info_Of(file, got) && Same_File(got, wanted) && Made_At(file, found_made) &&
+                ::CompareFileTime(&made, &found_made) == 0)
+                return file;
+            ::CloseHandle(file);
+            error = ERROR_FILE_NOT_FOUND; // another file has that ID now
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    FILE_STANDARD_INFO standard{};
+    if (::GetFileInformationByHandleEx(held, FileStandardInfo, &standard, sizeof standard) != 0 &&
+        standard.DeletePending)
+        return give_up(ERROR_FILE_NOT_FOUND);
+    const HANDLE file = ::ReOpenFile(held, Target_Access, Share_All, 0);
+    if (file == INVALID_HANDLE_VALUE) return give_up(::GetLastError());
+    ::_close(read_fd);
+    if (Info_Of(file, got) && Same_File(got, wanted)) return file;
+    ::CloseHandle(file);
+    error = ERROR_FILE_NOT_FOUND; // that file cannot be reached for writing
+    return INVALID_HANDLE_VALUE;
+}
+
 } // namespace
 
 Fault Begin_Replace(const std::string& name, Replacement& replacement) {
@@ -676,12 +765,12 @@ Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& repl
         return Fault::Use;
     }
     // The very file read, opened again for writing, whatever its names are now.
-    const HANDLE file = ::ReOpenFile(held, Target_Access, Share_All, 0);
-    const DWORD error = ::GetLastError();
-    ::_close(read_fd);
+    DWORD error = ERROR_SUCCESS;
+    const HANDLE file = Reopen_Very_File(read_fd, error);
     if (file == INVALID_HANDLE_VALUE) {
         const Fault fault = Fault_Of_Error(error);
         if (fault == Fault::Use) replacement.why = "may not be written by this user";
+        if (fault == Fault::Name) replacement.why = "was removed while it was in use";
         return fault == Fault::Name ? Fault::Use : fault;
     }
     return Take_Target(file, name, replacement);

@@ -90,6 +90,13 @@ std::string Append_Line(const std::string& path, std::string_view line) {
         ::CloseHandle(file);
         return "cannot open " + path + ": not a plain file";
     }
+    // A read-only log is refused as Windows refuses it (wine lets root write it anyway).
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(file, &info) != 0 &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+        ::CloseHandle(file);
+        return "cannot open " + path + ": error " + std::to_string(ERROR_ACCESS_DENIED);
+    }
     DWORD written = 0;
     const BOOL ok =
         ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 #include "bbsfiles/Capture.hpp"
 #include "bbsfiles/WC_Type.hpp"
@@ -369,11 +371,45 @@ class In_Scratch_Dir : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::current_path(saved_); }
 
+#ifndef _WIN32
     static bool Privileged() { return ::geteuid() == 0; }
+#else
+    // Windows has no root whom the read-only attribute does not stop (the host enforces it
+    // itself, as wine would not for root), and no mode bits at all: see the tests' own skips.
+    static bool Privileged() { return false; }
+#endif
 
     Temp_Dir dir_;
     std::filesystem::path saved_;
 };
+
+namespace fs = std::filesystem;
+
+// Sets a file's permission bits: a chmod on POSIX; on Windows, taking every write bit away
+// sets the read-only attribute, and that is all it can do.
+void Set_Mode(const std::string& path, unsigned mode) {
+    fs::permissions(path, static_cast<fs::perms>(mode), fs::perm_options::replace);
+}
+
+#ifdef _WIN32
+// Windows asks for a privilege to make a symbolic link, and wine cannot make one at all.
+bool Can_Make_Symlinks() {
+    const Temp_Dir probe;
+    std::error_code error;
+    fs::create_symlink(probe.File("none"), probe.File("link"), error);
+    return !error;
+}
+constexpr const char* No_Symlinks = "no symbolic links can be made here (Windows asks for a "
+                                    "privilege; wine has none)";
+#endif
+
+// Ties the record in memory to no file, as a read that fails does (the record must be gone
+// from the working directory): the kit then holds nothing open, and a new file of that name
+// can be made on every host (Windows keeps the name of a removed file while it is open).
+void Forget_The_Read() {
+    WC_User_Record ignored;
+    EXPECT_EQ(Capture([&] { Read_User_Record(ignored); }).failure, "name_error");
+}
 
 // A record that differs from every crafted one, to show which fields a failed read updated.
 WC_User_Record Sentinel_User() {
@@ -537,6 +573,7 @@ TEST_P(User_Record_Read, fails_and_updates_only_the_fields_before) {
     ASSERT_EQ(Capture([&] { Read_User_Record(good); }).failure, "");
 
     std::filesystem::remove("UserRec.Bin");
+    Forget_The_Read();
     std::string bytes = good_bytes;
     c.damage(dir_, bytes);
     if (!bytes.empty()) dir_.Write("UserRec.Bin", bytes);
@@ -582,6 +619,7 @@ const Read_Failure Read_Failures[] = {
      "",
      {},
      {}},
+#ifndef _WIN32 // Windows has no FIFOs in its file system
     // Nobody writes to it: opening or reading it must not wait for a writer.
     {"a_fifo",
      [](Temp_Dir& d, std::string& b) {
@@ -592,6 +630,7 @@ const Read_Failure Read_Failures[] = {
      "",
      {},
      {}},
+#endif
     {"integer_high_byte",
      Patch("MsgsWritten", 1, "\x80"),
      "numeric_error",
@@ -622,8 +661,11 @@ INSTANTIATE_TEST_SUITE_P(Table, User_Record_Read, ::testing::ValuesIn(Read_Failu
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(User_Record, unreadable_file_is_a_use_error) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no write-only files: no attribute stops a read";
+#endif
     dir_.Write("UserRec.Bin", std::string(733, '\0'));
-    ::chmod(dir_.File("UserRec.Bin").c_str(), 0200);
+    Set_Mode(dir_.File("UserRec.Bin"), 0200);
     if (Privileged()) GTEST_SKIP() << "running as root: file permissions do not stop a read";
     WC_User_Record record = Sentinel_User();
     const Outcome outcome = Capture([&] { Read_User_Record(record); });
@@ -654,7 +696,8 @@ struct Write_Failure {
     std::function<void(WC_User_Record&)> spoil;   // the record to write
     std::function<std::string(Temp_Dir&)> target; // sets the scene; gives the name to write
     std::string failure;
-    bool needs_permissions; // only meaningful when permissions can stop us
+    bool needs_permissions;               // only meaningful when permissions can stop us
+    const char* not_on_windows = nullptr; // why the case means nothing there
 };
 
 void PrintTo(const Write_Failure& c, std::ostream* os) {
@@ -690,6 +733,10 @@ TEST_P(User_Record_Write, leaves_every_file_as_it_was) {
     WC_User_Record record;
     ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
     std::filesystem::remove("UserRec.Bin");
+    Forget_The_Read();
+#ifdef _WIN32
+    if (c.not_on_windows != nullptr) GTEST_SKIP() << c.not_on_windows;
+#endif
     c.spoil(record);
     const std::string name = c.target(dir_);
     if (c.needs_permissions && Privileged())
@@ -734,23 +781,25 @@ const Write_Failure Write_Failures[] = {
          return std::string("UserRec.Bin");
      },
      "use_error", false},
+#ifndef _WIN32 // Windows has no FIFOs in its file system
     {"target_is_a_fifo", No_Spoil,
      [](Temp_Dir& d) {
          EXPECT_EQ(::mkfifo(d.File("UserRec.Bin").c_str(), 0644), 0);
          return std::string("UserRec.Bin");
      },
      "use_error", false},
+#endif
     {"new_file_in_a_directory_without_write_permission", No_Spoil,
      [](Temp_Dir& d) {
          std::filesystem::create_directory(d.File("locked"));
-         ::chmod(d.File("locked").c_str(), 0500);
+         Set_Mode(d.File("locked"), 0500);
          return std::string("locked/UserRec.Bin");
      },
-     "use_error", true},
+     "use_error", true, "a folder's read-only attribute does not stop new files in it on Windows"},
     {"read_only_file", No_Spoil,
      [](Temp_Dir& d) {
          Existing(d);
-         ::chmod(d.File("UserRec.Bin").c_str(), 0444);
+         Set_Mode(d.File("UserRec.Bin"), 0444);
          return std::string("UserRec.Bin");
      },
      "use_error", true},
@@ -760,12 +809,16 @@ INSTANTIATE_TEST_SUITE_P(Table, User_Record_Write, ::testing::ValuesIn(Write_Fai
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(User_Record, write_keeps_the_permissions_of_the_file_it_replaces) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file modes and no umask (owners and access lists are "
+                    "compared there instead)";
+#endif
     const Crafted file = Craft(User_Fields, Realistic_User());
     dir_.Write("UserRec.Bin", file.bytes);
     WC_User_Record record;
     ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
     dir_.Write("UserRec.Bin", std::string(733, '\0'));
-    ::chmod(dir_.File("UserRec.Bin").c_str(), 0640);
+    Set_Mode(dir_.File("UserRec.Bin"), 0640);
 
     const mode_t saved = ::umask(027);
     const Outcome outcome = Capture([&] {
@@ -784,6 +837,9 @@ TEST_F(User_Record, write_keeps_the_permissions_of_the_file_it_replaces) {
 }
 
 TEST_F(User_Record, write_through_a_link_replaces_the_file_it_points_at) {
+#ifdef _WIN32
+    if (!Can_Make_Symlinks()) GTEST_SKIP() << No_Symlinks;
+#endif
     std::filesystem::create_directory("real");
     dir_.Write("real/UserRec.Bin", std::string(733, '\x01'));
     std::filesystem::create_symlink("real/UserRec.Bin", "UserRec.Bin");
@@ -797,6 +853,9 @@ TEST_F(User_Record, write_through_a_link_replaces_the_file_it_points_at) {
 // A link to a file that is not there yet: writing through it creates that file, as an open of
 // the link would.
 TEST_F(User_Record, write_through_a_dangling_link_creates_the_file_it_names) {
+#ifdef _WIN32
+    if (!Can_Make_Symlinks()) GTEST_SKIP() << No_Symlinks;
+#endif
     std::filesystem::create_directory("real");
     std::filesystem::create_symlink("real/UserRec.Bin", "UserRec.Bin");
     const Outcome outcome = Capture([] { Write_User_Record(WC_User_Record{}, "UserRec.Bin"); });
@@ -853,7 +912,7 @@ TEST_F(User_Record, failures_a_newcomer_meets_first_say_what_is_wrong) {
 TEST_F(User_Record, read_only_record_is_refused_in_words) {
     if (Privileged()) GTEST_SKIP() << "running as root: permissions do not stop a write";
     dir_.Write("UserRec.Bin", Craft(User_Fields, Realistic_User()).bytes);
-    ::chmod("UserRec.Bin", 0444);
+    Set_Mode("UserRec.Bin", 0444);
     WC_User_Record record;
     ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
     const Outcome outcome = Capture([&] { Write_User_Record(record, "UserRec.Bin"); });
@@ -863,8 +922,9 @@ TEST_F(User_Record, read_only_record_is_refused_in_words) {
 }
 
 // While the caller answers, someone who may write the node directory moves the record aside and
-// points its name at another caller's record. Writing the record back to the name it was read
-// by charges the file that was read, in place; the other record is never written.
+// points its name at another caller's record (or puts a new file there). Writing the record back
+// to the name it was read by charges the file that was read, in place; the other record is never
+// written.
 TEST_F(User_Record, write_charges_the_file_that_was_read_when_its_name_now_leads_elsewhere) {
     const std::string bytes = Craft(User_Fields, Realistic_User()).bytes;
     dir_.Write("UserRec.Bin", bytes);
@@ -880,23 +940,33 @@ TEST_F(User_Record, write_charges_the_file_that_was_read_when_its_name_now_leads
     struct Swap {
         const char* name;
         std::function<void()> swap;
+        bool symbolic;
     };
-    for (const Swap& c : {Swap{"a link to another record",
-                               [] { std::filesystem::create_symlink("other.bin", "UserRec.Bin"); }},
-                          Swap{"a hard link to another record",
-                               [] { std::filesystem::create_hard_link("other.bin", "UserRec.Bin"); }}}) {
+    for (const Swap& c :
+         {Swap{"a link to another record",
+               [] { std::filesystem::create_symlink("other.bin", "UserRec.Bin"); }, true},
+          Swap{"a hard link to another record",
+               [] { std::filesystem::create_hard_link("other.bin", "UserRec.Bin"); }, false},
+          Swap{"a new file of that name",
+               [] { std::filesystem::copy_file("other.bin", "UserRec.Bin"); }, false}}) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        if (c.symbolic && !Can_Make_Symlinks()) continue; // as in the tests above
+#endif
         dir_.Write("kept.bin", bytes);
         std::filesystem::remove("UserRec.Bin");
         std::filesystem::create_hard_link("kept.bin", "UserRec.Bin");
         ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
         record.SubscriptionBalance = WC_Long_Integer{0};
-        std::filesystem::remove("UserRec.Bin");
+        // Moved aside, not removed: Windows keeps a removed name while the kit holds the file.
+        std::filesystem::rename("UserRec.Bin", "aside.bin");
         c.swap();
         EXPECT_EQ(Capture([&] { Write_User_Record(record, "UserRec.Bin"); }).failure, "");
         EXPECT_EQ(Escaped(dir_.Read("kept.bin")), Escaped(charged));
         EXPECT_EQ(dir_.Read("other.bin"), "another caller's record");
+        EXPECT_EQ(dir_.Read("UserRec.Bin"), "another caller's record");
         std::filesystem::remove("UserRec.Bin");
+        std::filesystem::remove("aside.bin");
     }
 }
 
@@ -915,7 +985,7 @@ TEST_F(User_Record, write_after_a_change_of_directory_goes_by_the_name_there) {
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(Escaped(dir_.Read("elsewhere/UserRec.Bin")), Escaped(bytes));
     EXPECT_EQ(Escaped(dir_.Read("UserRec.Bin")), Escaped(bytes));
-    EXPECT_EQ(std::filesystem::hard_link_count("UserRec.Bin"), 1u);
+    EXPECT_EQ(test_support::Identity_Of("UserRec.Bin").links, 1u);
 }
 
 // A record that was removed while the caller answered (the BBS wrote a new one over its name)
@@ -925,10 +995,20 @@ TEST_F(User_Record, write_of_a_record_removed_since_it_was_read_fails_and_writes
     WC_User_Record record;
     ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
     std::filesystem::remove("UserRec.Bin");
+#ifndef _WIN32
     dir_.Write("UserRec.Bin", "the BBS's new record");
     EXPECT_EQ(Capture([&] { Write_User_Record(record, "UserRec.Bin"); }).failure, "use_error");
     EXPECT_EQ(dir_.Read("UserRec.Bin"), "the BBS's new record");
     EXPECT_EQ(dir_.Names(), std::vector<std::string>{"UserRec.Bin"});
+#else
+    // The kit holds the record open from its read, and Windows (before POSIX delete semantics)
+    // and wine keep a removed file's name until it is closed: no new record of that name can be
+    // made meanwhile. The removed one is still not charged, and none is made in its place.
+    const Outcome outcome = Capture([&] { Write_User_Record(record, "UserRec.Bin"); });
+    EXPECT_EQ(outcome.failure, "use_error");
+    EXPECT_EQ(outcome.message, "UserRec.Bin was removed while it was in use");
+    EXPECT_TRUE(dir_.Names().empty());
+#endif
 }
 
 // The record as the caller's charge leaves it: the crafted one with 250 cents less.
@@ -955,50 +1035,63 @@ Charged Charge_Of_250() {
     return charged;
 }
 
+#ifndef _WIN32
 struct stat Stat_Of(const std::string& name) {
     struct stat info {};
     EXPECT_EQ(::stat(name.c_str(), &info), 0) << name;
     return info;
 }
+#endif
 
 // Every name of the record must see the charge: a new file renamed over one name would leave
 // the others holding the old balance.
 TEST_F(User_Record, write_reaches_every_hard_link_of_the_record) {
     const Charged charged = Charge_Of_250();
     dir_.Write("master.bin", std::string(800, '\x01')); // longer than a record: cut to 733
-    ::chmod("master.bin", 0640);
+    Set_Mode("master.bin", 0640);
     std::filesystem::create_hard_link("master.bin", "UserRec.Bin");
+#ifndef _WIN32
     const ino_t inode = Stat_Of("master.bin").st_ino;
+#endif
 
     const Outcome outcome = Capture([&] { Write_User_Record(charged.record, "UserRec.Bin"); });
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(Escaped(dir_.Read("UserRec.Bin")), Escaped(charged.bytes));
     EXPECT_EQ(Escaped(dir_.Read("master.bin")), Escaped(charged.bytes));
+    const test_support::File_Identity identity = test_support::Identity_Of("UserRec.Bin");
+    EXPECT_TRUE(identity.Same_File(test_support::Identity_Of("master.bin")));
+    EXPECT_EQ(identity.links, 2u);
+#ifndef _WIN32 // Windows has no inode numbers in stat, nor modes
     const struct stat info = Stat_Of("UserRec.Bin");
     EXPECT_EQ(info.st_ino, inode);
     EXPECT_EQ(info.st_nlink, 2u);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
     EXPECT_EQ(dir_.Names(), (std::vector<std::string>{"UserRec.Bin", "master.bin"}));
 }
 
 // The door's user may write the record but not create a file beside it: no second copy can be
 // made, so the record itself takes the charge.
 TEST_F(User_Record, record_in_a_directory_without_write_permission_is_charged_in_place) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's read-only attribute does not stop new files in it on Windows";
+#endif
     if (Privileged()) GTEST_SKIP() << "running as root: permissions do not stop a write";
     const Charged charged = Charge_Of_250();
     std::filesystem::create_directory("locked");
     dir_.Write("locked/UserRec.Bin", std::string(733, '\x01'));
-    ::chmod("locked", 0500);
+    Set_Mode("locked", 0500);
     const Outcome outcome =
         Capture([&] { Write_User_Record(charged.record, "locked/UserRec.Bin"); });
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(Escaped(dir_.Read("locked/UserRec.Bin")), Escaped(charged.bytes));
-    ::chmod("locked", 0700);
+    Set_Mode("locked", 0700);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("locked"),
                             std::filesystem::directory_iterator()),
               1);
 }
 
+#ifndef _WIN32 // owners, groups and set-id users: POSIX's (Windows compares access lists)
 TEST_F(User_Record, write_as_root_keeps_the_owner_and_group_of_the_record) {
     if (!Privileged()) GTEST_SKIP() << "only root can give the record to another user";
     const Charged charged = Charge_Of_250();
@@ -1084,6 +1177,7 @@ TEST_F(User_Record, written_by_an_unprivileged_user_keeps_owner_group_and_mode) 
         std::filesystem::remove("UserRec.Bin");
     }
 }
+#endif
 
 // ---- The configuration record ---------------------------------------------------------------
 
@@ -1244,11 +1338,13 @@ Values Conference(int seed) {
 
 using Conferences = In_Scratch_Dir;
 
+#ifndef _WIN32
 std::size_t Open_Descriptors() {
     return static_cast<std::size_t>(
         std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                       std::filesystem::directory_iterator()));
 }
+#endif
 
 TEST_F(Conferences, two_records_listed_one_after_the_other) {
     const Crafted first = Craft(Conference_Fields, Conference(1));
@@ -1341,11 +1437,21 @@ TEST_P(Conference_Listing, stops_at_the_failure_and_closes_the_file) {
     const auto& c = GetParam();
     const std::string bytes = c.file();
     if (bytes != "-") dir_.Write("ConfDesc.Dat", bytes);
+#ifndef _WIN32
     const std::size_t open_before = Open_Descriptors();
+#endif
     const Outcome outcome = Capture([] { List_Conferences(); });
     EXPECT_EQ(outcome.failure, c.failure);
     EXPECT_EQ(Escaped(outcome.out), Escaped(c.out()));
+#ifndef _WIN32
     EXPECT_EQ(Open_Descriptors(), open_before);
+#else
+    // A wine process's own descriptors come and go with wine's work, so the file itself is
+    // asked: nobody may hold it any more.
+    if (bytes != "-") {
+        EXPECT_FALSE(test_support::Held_Open(dir_.File("ConfDesc.Dat")));
+    }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Conference_Listing, ::testing::ValuesIn(Conference_Failures),

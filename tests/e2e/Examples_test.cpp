@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <grp.h>
 #include <set>
 #include <string>
+#include <vector>
+#ifndef _WIN32
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 #include "support/Test_Support.hpp"
 
@@ -21,6 +23,11 @@ using test_support::Run_Result;
 using test_support::Temp_Dir;
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+constexpr const char* Posix_Shell = "the operators' guide's scripts are POSIX shell scripts, "
+                                    "and wine has no POSIX shell to run them";
+#endif
 
 const fs::path Source_Dir = fs::path(MORVEL_DOC).parent_path();
 const fs::path Examples = Source_Dir / "examples";
@@ -79,6 +86,9 @@ class Door_Script : public ::testing::TestWithParam<Door_Case> {};
 
 // examples/door.sh NODE_DIR DOOR...: only a payment opens the door.
 TEST_P(Door_Script, only_a_payment_opens_the_door) {
+#ifdef _WIN32
+    GTEST_SKIP() << Posix_Shell;
+#endif
     const auto& c = GetParam();
     Temp_Dir node, logs;
     if (c.record) node.Write("UserRec.Bin", Record_Of("ALICE", c.balance));
@@ -105,6 +115,7 @@ const Door_Case Door_Cases[] = {
 INSTANTIATE_TEST_SUITE_P(Ends, Door_Script, ::testing::ValuesIn(Door_Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32 // POSIX groups and the set-group-ID bit: Windows has neither
 TEST(Setgid_Script, the_gate_and_the_nodes_get_the_group_and_the_gate_still_charges) {
     Temp_Dir root;
     const std::string gate = root.File("tollvane");
@@ -135,11 +146,15 @@ TEST(Setgid_Script, the_gate_and_the_nodes_get_the_group_and_the_gate_still_char
     EXPECT_EQ(test_support::Read_File(root.File("node1") + "/UserRec.Bin"),
               Record_Of("ALICE", 475));
 }
+#endif
 
 // A log made by real runs of the gate on three nodes, and a line of another day.
 class Log_Scripts : public ::testing::Test {
   protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << Posix_Shell;
+#endif
         const struct {
             const char* name;
             std::int64_t balance;

@@ -6,22 +6,27 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
-#include <poll.h>
+#include <filesystem>
 #include <regex>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+#ifndef _WIN32
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "support/Test_Support.hpp"
 
 namespace {
 
 using test_support::Escaped;
+#ifndef _WIN32
 using test_support::Pty_Session;
+#endif
 using test_support::Run_Program;
 using test_support::Run_Result;
 using test_support::Temp_Dir;
@@ -42,6 +47,7 @@ std::string Amounts(const std::string& balance, const std::string& cost) {
            "The cost to enter this door is $" + cost + ".\n\r\n\r";
 }
 
+#ifndef _WIN32
 // env's arguments for the settings given and none of the others, then the gate and its words.
 std::vector<std::string> Gate_Command(const std::vector<std::string>& settings,
                                       const std::vector<std::string>& words) {
@@ -56,6 +62,44 @@ std::vector<std::string> Gate_Command(const std::vector<std::string>& settings,
 Run_Result Run_Gate(const Temp_Dir& dir, const std::vector<std::string>& settings,
                     const std::vector<std::string>& words, const std::string& input) {
     return Run_Program("/usr/bin/env", Gate_Command(settings, words), input, dir.Path());
+}
+#else
+// The settings given and none of the others, in the environment the gate starts with.
+test_support::Environment_Change Gate_Environment(const std::vector<std::string>& settings) {
+    return {{"TOLLVANE_LOG", "TOLLVANE_ERROR_STATUS", "TOLLVANE_IDLE"}, settings};
+}
+
+Run_Result Run_Gate(const Temp_Dir& dir, const std::vector<std::string>& settings,
+                    const std::vector<std::string>& words, const std::string& input) {
+    return test_support::Run_Program_In(Gate_Environment(settings), TOLLVANE_BINARY, words, input,
+                                        dir.Path());
+}
+#endif
+
+// The node's directory as the log shows it: a backslash (every Windows path has them) is
+// escaped like any other byte that could be read as something else.
+std::string Logged_Node(const Temp_Dir& dir) {
+    std::string node;
+    for (const char c : dir.Path())
+        node += c == '\\' ? std::string("\\x5c") : std::string(1, c);
+    return node;
+}
+
+// Seconds since 1970 of a time of day in UTC written YYYY-MM-DDTHH:MM:SS (by hand: the
+// Windows C library has neither strptime nor timegm).
+std::time_t Utc_Seconds(const std::string& stamp) {
+    const int year = std::stoi(stamp.substr(0, 4)), month = std::stoi(stamp.substr(5, 2)),
+              day = std::stoi(stamp.substr(8, 2));
+    // Days from 1970-01-01 to that civil date, counting in eras of 400 years from March.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int year_of_era = y - era * 400;
+    const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    const long long days = static_cast<long long>(era) * 146097 + day_of_era - 719468;
+    return static_cast<std::time_t>(days * 86400 + std::stoi(stamp.substr(11, 2)) * 3600 +
+                                    std::stoi(stamp.substr(14, 2)) * 60 +
+                                    std::stoi(stamp.substr(17, 2)));
 }
 
 std::vector<std::string> Lines_Of(const std::string& text) {
@@ -280,7 +324,7 @@ TEST_P(Log_Outcome, one_line_with_the_runs_fields) {
     const auto lines = Lines_Of(log);
     ASSERT_EQ(lines.size(), 1u) << Escaped(log);
     std::string fields = c.fields;
-    fields.replace(fields.find("NODE"), 4, dir.Path());
+    fields.replace(fields.find("NODE"), 4, Logged_Node(dir));
     EXPECT_TRUE(Is_Log_Line(lines[0], fields));
 }
 
@@ -288,6 +332,10 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, Log_Outcome, ::testing::ValuesIn(Log_Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Log, the_log_is_appended_to_and_made_with_mode_0640) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file modes and no umask: a new log takes its folder's "
+                    "permissions there";
+#endif
     Temp_Dir dir, logs;
     dir.Write("UserRec.Bin", Record(500));
     const mode_t old_mask = ::umask(077); // the gate's mode must not depend on the umask
@@ -308,25 +356,40 @@ TEST(Log, the_time_is_local_with_its_offset) {
     const struct {
         const char* zone;
         const char* offset;
-    } zones[] = {{"UTC0", "+00:00"}, {"XYZ-5:30", "+05:30"}, {"ABC+3", "-03:00"}};
+    } zones[] = {
+#ifndef _WIN32
+        {"UTC0", "+00:00"}, {"XYZ-5:30", "+05:30"}, {"ABC+3", "-03:00"}
+#else
+        // The Windows gate's local time is the system's zone, whatever TZ its starter sets
+        // (under wine, that of the environment wine itself starts with: compared with the
+        // POSIX gate's in windows/same_output_test.sh). Its offset must still fit its time.
+        {nullptr, nullptr}
+#endif
+    };
     for (const auto& zone : zones) {
-        SCOPED_TRACE(zone.zone);
+        SCOPED_TRACE(zone.zone != nullptr ? zone.zone : "the system's zone");
         Temp_Dir dir, logs;
         dir.Write("UserRec.Bin", Record(500));
+        std::vector<std::string> settings = {"TOLLVANE_LOG=" + logs.File("log")};
+        if (zone.zone != nullptr) settings.push_back(std::string("TZ=") + zone.zone);
         const std::time_t before = std::time(nullptr);
-        Run_Gate(dir, {std::string("TZ=") + zone.zone, "TOLLVANE_LOG=" + logs.File("log")}, {"25"},
-                 "n\r");
+        Run_Gate(dir, settings, {"25"}, "n\r");
         const std::time_t after = std::time(nullptr);
         const std::string line = logs.Read("log");
         ASSERT_GE(line.size(), 25u);
-        EXPECT_EQ(line.substr(19, 6), zone.offset) << line;
+        const std::string offset = line.substr(19, 6);
+        ASSERT_TRUE(std::regex_match(offset, std::regex(R"([+-]\d\d:\d\d)"))) << line;
+        if (zone.offset != nullptr) {
+            EXPECT_EQ(offset, zone.offset) << line;
+        }
         // The stamp read back with its offset is a time of the run.
-        std::tm stamp{};
-        ASSERT_NE(::strptime(line.substr(0, 19).c_str(), "%Y-%m-%dT%H:%M:%S", &stamp), nullptr);
-        const int sign = zone.offset[0] == '-' ? -1 : 1;
-        const int offset = sign * ((zone.offset[1] - '0') * 36000 + (zone.offset[2] - '0') * 3600 +
-                                   (zone.offset[4] - '0') * 600 + (zone.offset[5] - '0') * 60);
-        const std::time_t at = ::timegm(&stamp) - offset;
+        ASSERT_TRUE(
+            std::regex_match(line.substr(0, 19), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
+            << line;
+        const int sign = offset[0] == '-' ? -1 : 1;
+        const int seconds = sign * ((offset[1] - '0') * 36000 + (offset[2] - '0') * 3600 +
+                                    (offset[4] - '0') * 600 + (offset[5] - '0') * 60);
+        const std::time_t at = Utc_Seconds(line.substr(0, 19)) - seconds;
         EXPECT_GE(at, before);
         EXPECT_LE(at, after);
     }
@@ -344,7 +407,7 @@ TEST(Log, a_name_cannot_forge_a_line_or_a_terminal_sequence) {
     const std::string log = logs.Read("log");
     const auto lines = Lines_Of(log);
     ASSERT_EQ(lines.size(), 1u) << Escaped(log);
-    EXPECT_TRUE(Is_Log_Line(lines[0], "node=" + dir.Path() +
+    EXPECT_TRUE(Is_Log_Line(lines[0], "node=" + Logged_Node(dir) +
                                           R"( caller="A\x0dB\x0aC\x1b[2J\x22Q\xc8 \x5cZ" )"
                                           "cost=25 before=500 after=475 outcome=paid"));
     for (const char c : log.substr(0, log.size() - 1))
@@ -373,7 +436,7 @@ TEST(Log, sixteen_gates_at_once_on_sixteen_nodes_write_sixteen_whole_lines) {
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(Nodes));
     for (int i = 0; i < Nodes; ++i) {
         EXPECT_EQ(runs[static_cast<std::size_t>(i)].status, 0);
-        const std::string fields = "node=" + nodes[static_cast<std::size_t>(i)]->Path() +
+        const std::string fields = "node=" + Logged_Node(*nodes[static_cast<std::size_t>(i)]) +
                                    " caller=ALICE cost=25 before=" + std::to_string(1000 + i) +
                                    " after=" + std::to_string(975 + i) + " outcome=paid";
         int found = 0;
@@ -391,7 +454,10 @@ TEST(Log, a_log_that_cannot_be_written_changes_nothing_for_the_caller) {
     const auto plain = Run_Gate(dir, {}, {"25"}, "y\r");
     ASSERT_EQ(plain.status, 0);
     logs.Write("read-only", "");
-    ::chmod(logs.File("read-only").c_str(), 0444);
+    // 0444; on Windows, the read-only attribute.
+    std::filesystem::permissions(logs.File("read-only"), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::others_read);
     struct Bad_Log {
         const char* name;
         std::string path;
@@ -399,11 +465,15 @@ TEST(Log, a_log_that_cannot_be_written_changes_nothing_for_the_caller) {
     std::vector<Bad_Log> bad = {
         {"directory_that_does_not_exist", logs.File("none/log")},
         {"a_directory", logs.Path()},
-        {"a_full_device", "/dev/full"},
-        {"a_fifo_without_a_reader", logs.File("fifo")}, // never waited on
     };
+#ifndef _WIN32 // Windows has neither FIFOs nor a full device, and no root the attribute spares
+    bad.push_back({"a_full_device", "/dev/full"});
+    bad.push_back({"a_fifo_without_a_reader", logs.File("fifo")}); // never waited on
     ASSERT_EQ(::mkfifo(logs.File("fifo").c_str(), 0600), 0);
     if (::geteuid() != 0) bad.push_back({"read_only_file", logs.File("read-only")});
+#else
+    bad.push_back({"read_only_file", logs.File("read-only")});
+#endif
     for (const auto& log : bad) {
         SCOPED_TRACE(log.name);
         dir.Write("UserRec.Bin", Record(500));
@@ -414,9 +484,14 @@ TEST(Log, a_log_that_cannot_be_written_changes_nothing_for_the_caller) {
         EXPECT_EQ(dir.Read("UserRec.Bin"), Record(475));
     }
     EXPECT_EQ(logs.Read("read-only"), "");
+#ifndef _WIN32
     EXPECT_EQ(logs.Names(), (std::vector<std::string>{"fifo", "read-only"}));
+#else
+    EXPECT_EQ(logs.Names(), std::vector<std::string>{"read-only"});
+#endif
 }
 
+#ifndef _WIN32 // syslog: the Windows gate warns in the event log, which wine cannot show
 // What goes to the system log, caught by a /dev/log of the test's own.
 struct Logged_Run {
     Run_Result run;
@@ -475,6 +550,7 @@ TEST(System_Log, nothing_goes_there_when_all_is_well) {
     EXPECT_EQ(logged.system_log, "");
     EXPECT_EQ(Lines_Of(logs.Read("log")).size(), 1u);
 }
+#endif
 
 // --- The status for errors -------------------------------------------------------------------
 
@@ -543,6 +619,7 @@ enum class Line { Pipe, Socket, Terminal };
 
 // The gate with its input held open on the line of the given kind, as a caller who is still
 // connected but types nothing.
+#ifndef _WIN32
 class Live_Gate {
   public:
     Live_Gate(Line line, const Temp_Dir& dir, const std::vector<std::string>& settings,
@@ -650,6 +727,25 @@ class Live_Gate {
     bool reaped_ = false;
     std::string screen_;
 };
+#else
+// On Windows: a pipe, what a BBS there redirects a door's input to, or a TCP connection, its
+// telnet socket handed over (the fixture below skips the terminal there).
+class Live_Gate {
+  public:
+    Live_Gate(Line line, const Temp_Dir& dir, const std::vector<std::string>& settings,
+              const std::vector<std::string>& words)
+        : gate_(Gate_Environment(settings), TOLLVANE_BINARY, words, dir.Path(),
+                line == Line::Socket) {}
+    bool Expect(const std::string& text) { return gate_.Expect(text); }
+    void Send(const std::string& bytes) { gate_.Send(bytes); }
+    bool Running() const { return gate_.Running(); }
+    int Wait(double timeout = 15) { return gate_.Wait(timeout); }
+    std::string Screen() const { return gate_.Screen(); }
+
+  private:
+    test_support::Live_Program gate_;
+};
+#endif
 
 std::string Name_Of(Line line) {
     return line == Line::Pipe ? "pipe" : line == Line::Socket ? "socket" : "terminal";
@@ -657,6 +753,13 @@ std::string Name_Of(Line line) {
 
 class Idle_Limit : public ::testing::TestWithParam<Line> {
   protected:
+#ifdef _WIN32
+    void SetUp() override {
+        if (GetParam() == Line::Terminal)
+            GTEST_SKIP() << "Windows has no pseudo-terminals to hand a program (wine puts its "
+                            "own console in between)";
+    }
+#endif
     Temp_Dir dir, logs;
     std::string Log() const { return logs.Exists("log") ? logs.Read("log") : ""; }
 };

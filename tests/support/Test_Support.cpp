@@ -147,6 +147,14 @@ void Write_File(const std::string& path, const std::string& bytes) {
 }
 
 #ifndef _WIN32 // the Windows build has its own, in Test_Support_Windows.cpp
+File_Identity Identity_Of(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) throw std::runtime_error("no file " + path);
+    return {static_cast<unsigned long long>(info.st_dev),
+            static_cast<unsigned long long>(info.st_ino),
+            static_cast<unsigned long long>(info.st_nlink)};
+}
+
 bool Have_Command(const std::string& command) {
     return std::system(("command -v " + command + " >/dev/null 2>&1").c_str()) == 0;
 }

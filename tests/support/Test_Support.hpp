@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #ifndef _WIN32
@@ -39,6 +40,19 @@ inline constexpr std::size_t Balance_Offset = 662;
 std::string Read_File(const std::string& path); // names in UTF-8 on every host
 void Write_File(const std::string& path, const std::string& bytes);
 
+// Which file a name leads to, and how many names that file has, as the host itself tells it
+// (on Windows the C runtime's stat, and so std::filesystem, knows neither). Throws for a name
+// that leads to no file.
+struct File_Identity {
+    unsigned long long device = 0;
+    unsigned long long file = 0;
+    unsigned long long links = 0;
+    bool Same_File(const File_Identity& other) const {
+        return device == other.device && file == other.file;
+    }
+};
+File_Identity Identity_Of(const std::string& path);
+
 struct Run_Result {
     std::string out;
     std::string err;
@@ -69,6 +83,46 @@ Run_Result Run_Program(const std::string& program, const std::vector<std::string
 Run_Result Run_Program_With_Handles(const std::string& program,
                                     const std::vector<std::string>& args, const std::string& cwd,
                                     void* in_handle, void* out_handle, double timeout = 30);
+
+// Windows has no env(1) to start a program with settings of its own: the environment it gets
+// is ours, less the names in unset, with the NAME=VALUE settings put in.
+struct Environment_Change {
+    std::vector<std::string> unset;
+    std::vector<std::string> settings;
+};
+Run_Result Run_Program_In(const Environment_Change& environment, const std::string& program,
+                          const std::vector<std::string>& args, const std::string& input,
+                          const std::string& cwd, double timeout = 30);
+
+// A program that stays connected while the test types at it bit by bit, as a caller who is
+// still there but slow: on pipes, or on_socket on a TCP connection on the loopback (one socket
+// as its standard input, output and error, as a BBS hands a door its telnet connection).
+// Killed when destroyed if it still runs.
+class Live_Program {
+  public:
+    Live_Program(const Environment_Change& environment, const std::string& program,
+                 const std::vector<std::string>& args, const std::string& cwd,
+                 bool on_socket = false);
+    ~Live_Program();
+    Live_Program(const Live_Program&) = delete;
+    Live_Program& operator=(const Live_Program&) = delete;
+
+    // Waits until text has been written (true) or timeout passed (false).
+    bool Expect(const std::string& text, double timeout = 10);
+    void Send(const std::string& bytes);
+    bool Running() const;
+    // Its exit status once it has ended and its output is read; -1 after the timeout.
+    int Wait(double timeout = 15);
+    std::string Screen() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Whether any handle, of this process or another, still holds the file open: one that nobody
+// holds can be opened with no sharing at all.
+bool Held_Open(const std::string& path);
 #endif
 
 #ifndef _WIN32

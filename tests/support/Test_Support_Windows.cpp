@@ -2,6 +2,8 @@
 // (what a BBS on Windows hands a door), started with CreateProcess.
 #include "support/Test_Support.hpp"
 
+#include <winsock2.h> // before windows.h, which would bring in the old one
+
 #include <windows.h>
 
 #include <fcntl.h>
@@ -10,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cwctype>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -71,12 +75,58 @@ void Drain(HANDLE from, std::string& into) {
         into.append(buffer, n);
 }
 
-Run_Result Run(const std::string& program, const std::vector<std::string>& args,
-               const std::string& input, const std::string& cwd, double timeout,
-               HANDLE given_in, HANDLE given_out) {
+// Names of the environment compare without regard to case on Windows.
+bool Same_Name(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](wchar_t x, wchar_t y) { return std::towupper(x) == std::towupper(y); });
+}
+
+std::wstring_view Name_Of(std::wstring_view entry) {
+    // An entry such as "=C:=C:\x" keeps its leading '=' in its name.
+    return entry.substr(0, entry.find(L'=', 1));
+}
+
+// Our environment with the change made, as CreateProcess takes it: entries ended by NULs,
+// then one more.
+std::wstring Environment_Block(const Environment_Change& change) {
+    std::vector<std::wstring> taken_out;
+    for (const auto& name : change.unset)
+        taken_out.push_back(Wide(name));
+    std::vector<std::wstring> put_in;
+    for (const auto& setting : change.settings) {
+        put_in.push_back(Wide(setting));
+        taken_out.emplace_back(Name_Of(put_in.back()));
+    }
+    std::wstring block;
+    wchar_t* const ours = ::GetEnvironmentStringsW();
+    for (const wchar_t* entry = ours; entry != nullptr && *entry != L'\0';
+         entry += std::wcslen(entry) + 1) {
+        const std::wstring_view name = Name_Of(entry);
+        if (std::none_of(taken_out.begin(), taken_out.end(),
+                         [&](const std::wstring& out) { return Same_Name(name, out); }))
+            block.append(entry).push_back(L'\0');
+    }
+    if (ours != nullptr) ::FreeEnvironmentStringsW(ours);
+    for (const auto& entry : put_in)
+        block.append(entry).push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
+}
+
+std::wstring Command_Line(const std::string& program, const std::vector<std::string>& args) {
     std::wstring command = Quoted(Wide(program));
     for (const auto& word : args)
         command += L" " + Quoted(Wide(word));
+    return command;
+}
+
+Run_Result Run(const std::string& program, const std::vector<std::string>& args,
+               const std::string& input, const std::string& cwd, double timeout, HANDLE given_in,
+               HANDLE given_out, const Environment_Change* environment = nullptr) {
+    std::wstring command = Command_Line(program, args);
+    std::wstring block;
+    if (environment != nullptr) block = Environment_Block(*environment);
     HANDLE in_read = nullptr, in_write = nullptr, out_read = nullptr, out_write = nullptr,
            err_read = nullptr, err_write = nullptr;
     if (given_in == nullptr) Pipe(in_read, in_write, true);
@@ -96,8 +146,9 @@ Run_Result Run(const std::string& program, const std::vector<std::string>& args,
     const auto start = Clock::now();
     const BOOL started =
         ::CreateProcessW(Wide(program).c_str(), command.data(), nullptr, nullptr, TRUE,
-                         CREATE_NO_WINDOW, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                         &startup, &process);
+                         CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                         environment != nullptr ? block.data() : nullptr,
+                         folder.empty() ? nullptr : folder.c_str(), &startup, &process);
     for (HANDLE child_end : {in_read, out_write, err_write})
         if (child_end != nullptr) ::CloseHandle(child_end);
     if (!started) {
@@ -197,6 +248,203 @@ Run_Result Run_Program_With_Handles(const std::string& program,
                                     void* in_handle, void* out_handle, double timeout) {
     return Run(program, args, {}, cwd, timeout, static_cast<HANDLE>(in_handle),
                static_cast<HANDLE>(out_handle));
+}
+
+Run_Result Run_Program_In(const Environment_Change& environment, const std::string& program,
+                          const std::vector<std::string>& args, const std::string& input,
+                          const std::string& cwd, double timeout) {
+    return Run(program, args, input, cwd, timeout, nullptr, nullptr, &environment);
+}
+
+struct Live_Program::State {
+    HANDLE process = nullptr;
+    HANDLE send = nullptr;          // the program's standard input, our end
+    HANDLE receive = nullptr;       // its standard output (and error), our end
+    SOCKET caller = INVALID_SOCKET; // or both at once: the caller's end of the connection
+    std::thread reader;
+    mutable std::mutex lock;
+    std::string screen;
+    bool output_ended = false;
+};
+
+namespace {
+
+// A connected TCP socket pair on the loopback: the caller's end, and the BBS's, which a child
+// may inherit. Without WSA_FLAG_OVERLAPPED, so the handle serves as a program's standard
+// handles.
+void Connect(SOCKET& caller, SOCKET& bbs) {
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup failed");
+    const SOCKET listener = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof where;
+    if (listener == INVALID_SOCKET ||
+        ::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length) != 0)
+        throw std::runtime_error("cannot listen on the loopback");
+    caller = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+    if (caller == INVALID_SOCKET ||
+        ::connect(caller, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)
+        throw std::runtime_error("cannot connect on the loopback");
+    bbs = ::accept(listener, nullptr, nullptr);
+    ::closesocket(listener);
+    if (bbs == INVALID_SOCKET) throw std::runtime_error("accept failed");
+}
+
+} // namespace
+
+Live_Program::Live_Program(const Environment_Change& environment, const std::string& program,
+                           const std::vector<std::string>& args, const std::string& cwd,
+                           bool on_socket)
+    : state_(std::make_unique<State>()) {
+    HANDLE in_read = nullptr, out_write = nullptr;
+    SOCKET bbs = INVALID_SOCKET;
+    if (on_socket) {
+        Connect(state_->caller, bbs);
+        in_read = out_write = reinterpret_cast<HANDLE>(bbs);
+        ::SetHandleInformation(in_read, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    } else {
+        Pipe(in_read, state_->send, true);
+        Pipe(state_->receive, out_write, false);
+    }
+    std::wstring command = Command_Line(program, args);
+    std::wstring block = Environment_Block(environment);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_read;
+    startup.hStdOutput = out_write;
+    startup.hStdError = out_write;
+    PROCESS_INFORMATION process{};
+    const std::wstring folder = Wide(cwd);
+    const BOOL started =
+        ::CreateProcessW(Wide(program).c_str(), command.data(), nullptr, nullptr, TRUE,
+                         CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, block.data(),
+                         folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    // Only the child keeps its ends, so its output ends when it does.
+    if (on_socket) {
+        ::closesocket(bbs);
+    } else {
+        ::CloseHandle(in_read);
+        ::CloseHandle(out_write);
+    }
+    if (!started) {
+        if (on_socket) {
+            ::closesocket(state_->caller);
+        } else {
+            ::CloseHandle(state_->send);
+            ::CloseHandle(state_->receive);
+        }
+        throw std::runtime_error("CreateProcess failed for " + program);
+    }
+    ::CloseHandle(process.hThread);
+    state_->process = process.hProcess;
+    State* const state = state_.get();
+    state_->reader = std::thread([state] {
+        char buffer[4096];
+        for (;;) {
+            DWORD n = 0;
+            if (state->caller != INVALID_SOCKET) {
+                const int got = ::recv(state->caller, buffer, sizeof buffer, 0);
+                if (got <= 0) break;
+                n = static_cast<DWORD>(got);
+            } else if (!::ReadFile(state->receive, buffer, sizeof buffer, &n, nullptr) || n == 0) {
+                break;
+            }
+            const std::lock_guard<std::mutex> hold(state->lock);
+            state->screen.append(buffer, n);
+        }
+        const std::lock_guard<std::mutex> hold(state->lock);
+        state->output_ended = true;
+    });
+}
+
+Live_Program::~Live_Program() {
+    if (Running()) ::TerminateProcess(state_->process, 255);
+    ::WaitForSingleObject(state_->process, INFINITE);
+    if (state_->send != nullptr) ::CloseHandle(state_->send);
+    state_->reader.join(); // its output ends with the program
+    if (state_->caller != INVALID_SOCKET) {
+        ::closesocket(state_->caller);
+        ::WSACleanup();
+    } else {
+        ::CloseHandle(state_->receive);
+    }
+    ::CloseHandle(state_->process);
+}
+
+bool Live_Program::Expect(const std::string& text, double timeout) {
+    const auto start = Clock::now();
+    while (Screen().find(text) == std::string::npos) {
+        if (std::chrono::duration<double>(Clock::now() - start).count() > timeout) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+void Live_Program::Send(const std::string& bytes) {
+    if (state_->caller != INVALID_SOCKET) {
+        if (::send(state_->caller, bytes.data(), static_cast<int>(bytes.size()), 0) !=
+            static_cast<int>(bytes.size()))
+            throw std::runtime_error("send failed");
+        return;
+    }
+    DWORD n = 0;
+    if (!::WriteFile(state_->send, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) ||
+        n != bytes.size())
+        throw std::runtime_error("write failed");
+}
+
+bool Live_Program::Running() const {
+    return ::WaitForSingleObject(state_->process, 0) == WAIT_TIMEOUT;
+}
+
+int Live_Program::Wait(double timeout) {
+    if (::WaitForSingleObject(state_->process, static_cast<DWORD>(timeout * 1000)) != WAIT_OBJECT_0)
+        return -1;
+    // The output a program wrote before it ended is all in once the pipe reports its end.
+    const auto start = Clock::now();
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> hold(state_->lock);
+            if (state_->output_ended) break;
+        }
+        if (std::chrono::duration<double>(Clock::now() - start).count() > 5) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(state_->process, &code);
+    return static_cast<int>(code);
+}
+
+std::string Live_Program::Screen() const {
+    const std::lock_guard<std::mutex> hold(state_->lock);
+    return state_->screen;
+}
+
+File_Identity Identity_Of(const std::string& path) {
+    const HANDLE file = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("no file " + path);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL known = ::GetFileInformationByHandle(file, &info);
+    ::CloseHandle(file);
+    if (!known) throw std::runtime_error("no file information for " + path);
+    return {info.dwVolumeSerialNumber,
+            (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+            info.nNumberOfLinks};
+}
+
+bool Held_Open(const std::string& path) {
+    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    ::CloseHandle(file);
+    return false;
 }
 
 std::string With_Console(const std::string& input, const std::function<void()>& body) {
