@@ -147,7 +147,7 @@ void Block_File::Close() {
 }
 
 Kept_File Block_File::Keep() {
-    return Kept_File(End_Reading(), platform::Working_Directory_Mark());
+    return Kept_File(platform::Let_Go_Held(End_Reading()), platform::Working_Directory_Mark());
 }
 
 } // namespace lang

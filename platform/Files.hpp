@@ -97,6 +97,13 @@ Fault Begin_Replace(const std::string& name, Replacement& replacement);
 // name left at all (it was removed meanwhile), is Use.
 Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& replacement);
 
+// Lets go of a file read through fd (taken over here) that may be written back later with
+// Begin_Replace_Held, where the host can find that very file again without holding it open;
+// gives the descriptor to keep in its place (to be closed with Close). A host that keeps the
+// name of an open file (Windows) would otherwise stop a BBS from removing the record and making
+// a new one meanwhile. Where holding the file costs nothing (POSIX), fd itself.
+int Let_Go_Held(int fd);
+
 // For new bytes written in pieces: a fresh file without a name to write them to, beside the
 // target where it can be, otherwise in the host's temporary directory or in memory. Its
 // descriptor is content_fd; Commit_Replace then takes the new bytes from it.

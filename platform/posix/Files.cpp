@@ -730,6 +730,10 @@ Fault Begin_Replace(const std::string& name, Replacement& replacement) {
     return Fault::None;
 }
 
+int Let_Go_Held(int fd) {
+    return fd;
+}
+
 Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& replacement) {
     Abandon_Replace(replacement);
     Ignore_File_Size_Signal();

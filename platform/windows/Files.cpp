@@ -753,6 +753,10 @@ Fault Begin_Replace(const std::string& name, Replacement& replacement) {
     return Take_Target(file.Release(), name, replacement);
 }
 
+int Let_Go_Held(int fd) {
+    return fd; // held until the write, for now
+}
+
 Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& replacement) {
     Abandon_Replace(replacement);
     const HANDLE held = Handle_Of(read_fd);
