@@ -375,7 +375,7 @@ struct Socket_Pair {
 
 TEST(Keyboard_Hang_Up, a_closed_socket_ends_the_input_in_every_form) {
 #ifdef _WIN32
-    GTEST_SKIP() << "No socketpair on Windows: a Windows socket as standard input is tested in windows/Socket_test.cpp";
+    GTEST_SKIP() << "No socketpair on Windows: a Windows socket as standard input is tested in windows/Windows_Gate_test.cpp";
 #else
     // Closed with our echo still unread, the connection is reset rather than ended.
     for (const bool unread_echo : {false, true}) {
