@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -217,10 +218,14 @@ TEST(Windows_Files, a_file_let_go_after_its_read_is_found_again_for_its_write) {
     }
 }
 
-// Handles of this process: none may be left over by a read that is let go, however it ends.
-DWORD Handles_Now() {
-    DWORD count = 0;
-    EXPECT_NE(::GetProcessHandleCount(::GetCurrentProcess(), &count), 0);
+// The handles this process has open, counted one by one (wine's GetProcessHandleCount says 0
+// whatever is open): none may be left over by a read that is let go, however it ends.
+int Handles_Now() {
+    int count = 0;
+    for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0) ++count;
+    }
     return count;
 }
 
@@ -231,7 +236,7 @@ TEST(Windows_Files, a_file_let_go_leaves_nothing_behind_on_any_way_out) {
     Temp_Dir dir;
     dir.Write("r.bin", "record");
     dir.Write("s.bin", "another file");
-    const DWORD before = Handles_Now();
+    const int before = Handles_Now();
     for (int round = 0; round < 50; ++round) {
         EXPECT_EQ(Shown(platform::Close(Read_And_Let_Go(dir.File("r.bin")))), Shown(Fault::None));
         platform::Replacement replacement;
