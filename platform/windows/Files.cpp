@@ -655,14 +655,15 @@ constexpr DWORD Target_Access = GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
 
 // A folder on the held file's volume, for opening a file there by its ID: the folder it was
 // opened in where that is still there (wine looks for the ID from the folder given, and the
-// whole volume is slow to search), else the volume's root.
-void Volume_Hint(HANDLE held, Handle& hint) {
+// whole volume is slow to search), else the volume's root where root_too.
+void Volume_Hint(HANDLE held, Handle& hint, bool root_too = true) {
     std::wstring path;
     if (!Final_Path(held, path)) return;
     std::wstring root(path.size() + 1, L'\0');
     const std::wstring candidates[] = {
         Directory_Of(path),
-        ::GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size())) != 0
+        root_too && ::GetVolumePathNameW(path.c_str(), root.data(),
+                                         static_cast<DWORD>(root.size())) != 0
             ? std::wstring(root.c_str())
             : std::wstring()};
     for (const std::wstring& folder : candidates) {
@@ -813,8 +814,10 @@ int Let_Go_Held(int fd) {
     if (held == INVALID_HANDLE_VALUE || ::GetFileType(held) != FILE_TYPE_DISK ||
         !Info_Of(held, wanted) || !Made_At(held, made))
         return fd;
+    // Its own folder only: under wine a file gone by the write would be looked for through the
+    // whole volume from its root.
     Handle hint;
-    Volume_Hint(held, hint);
+    Volume_Hint(held, hint, false);
     if (!hint.Valid() || !Opens_By_Id(hint.Get(), wanted)) return fd;
     const int folder = Descriptor_Of(hint.Release(), true);
     if (folder < 0) return fd;

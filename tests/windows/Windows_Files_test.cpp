@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -184,12 +185,14 @@ TEST(Windows_Files, a_file_let_go_after_its_read_is_found_again_for_its_write) {
     };
     for (const Case& c : {Case{"left alone", nullptr, false, false},
                           Case{"moved aside", "aside.bin", false, false},
+                          Case{"moved into a folder in its own", "sub\\aside.bin", false, false},
                           Case{"moved aside, a new one made", "aside.bin", false, true},
                           Case{"removed", nullptr, true, false},
                           Case{"removed, a new one made", nullptr, true, true}}) {
         SCOPED_TRACE(c.name);
         Temp_Dir dir;
         dir.Write("r.bin", "the record read");
+        std::filesystem::create_directory(dir.File("sub"));
         const int kept = Read_And_Let_Go(dir.File("r.bin"));
         ASSERT_GE(kept, 0);
         EXPECT_FALSE(test_support::Held_Open(dir.File("r.bin")));
@@ -208,9 +211,10 @@ TEST(Windows_Files, a_file_let_go_after_its_read_is_found_again_for_its_write) {
             EXPECT_EQ(Shown(platform::Commit_Replace(replacement, "charged")), Shown(Fault::None));
             EXPECT_EQ(dir.Read(c.aside != nullptr ? c.aside : "r.bin"), "charged");
         }
-        std::vector<std::string> names;
-        if (c.aside != nullptr) names.push_back(c.aside);
+        std::vector<std::string> names{"sub"};
+        if (c.aside != nullptr && std::string(c.aside) == "aside.bin") names.push_back(c.aside);
         if (c.new_file || (!c.removed && c.aside == nullptr)) names.push_back("r.bin");
+        std::sort(names.begin(), names.end());
         EXPECT_EQ(dir.Names(), names);
         if (c.new_file) {
             EXPECT_EQ(dir.Read("r.bin"), "the BBS's new record");
