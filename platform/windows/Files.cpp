@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cwctype>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/windows/Windows_Host.hpp"
@@ -221,7 +222,44 @@ Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got) {
     return Fault::None;
 }
 
+namespace {
+
+// A file read and then let go (Let_Go_Held): its ID, and when it was made, which tells it from a
+// later file given that ID. Its descriptor is that of a handle of the folder it was read in,
+// where it is looked for by its ID.
+struct Let_Go_File {
+    DWORD volume = 0;
+    unsigned long long index = 0;
+    FILETIME made{};
+};
+
+std::mutex& Let_Go_Lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<int, Let_Go_File>& Let_Go_Files() {
+    static std::map<int, Let_Go_File> files;
+    return files;
+}
+
+// Takes the entry of a descriptor out of the table; false for a descriptor of a held file.
+bool Take_Let_Go(int fd, Let_Go_File& file) {
+    const std::lock_guard<std::mutex> hold(Let_Go_Lock());
+    auto& files = Let_Go_Files();
+    const auto found = files.find(fd);
+    if (found == files.end()) return false;
+    file = found->second;
+    files.erase(found);
+    return true;
+}
+
+} // namespace
+
 Fault Close(int fd) {
+    // The entry goes with its descriptor, whose number the runtime hands out again.
+    Let_Go_File ignored;
+    Take_Let_Go(fd, ignored);
     return ::_close(fd) == 0 ? Fault::None : Fault::Device;
 }
 
@@ -617,14 +655,15 @@ constexpr DWORD Target_Access = GENERIC_READ | GENERIC_WRITE | READ_CONTROL;
 
 // A folder on the held file's volume, for opening a file there by its ID: the folder it was
 // opened in where that is still there (wine looks for the ID from the folder given, and the
-// whole volume is slow to search), else the volume's root.
-void Volume_Hint(HANDLE held, Handle& hint) {
+// whole volume is slow to search), else the volume's root where root_too.
+void Volume_Hint(HANDLE held, Handle& hint, bool root_too = true) {
     std::wstring path;
     if (!Final_Path(held, path)) return;
     std::wstring root(path.size() + 1, L'\0');
     const std::wstring candidates[] = {
         Directory_Of(path),
-        ::GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size())) != 0
+        root_too && ::GetVolumePathNameW(path.c_str(), root.data(),
+                                         static_cast<DWORD>(root.size())) != 0
             ? std::wstring(root.c_str())
             : std::wstring()};
     for (const std::wstring& folder : candidates) {
@@ -652,6 +691,33 @@ HANDLE Open_By_Id(HANDLE hint, unsigned long long index, DWORD access) {
     return ::OpenFileById(hint, &id, access, Share_All, nullptr, 0);
 }
 
+// Whether the file system opens that file by its ID from the hint, asked while the file is held
+// open, so that no other file can have that ID meanwhile.
+bool Opens_By_Id(HANDLE hint, const File_Info& wanted) {
+    Handle probe(Open_By_Id(hint, wanted.index, FILE_READ_ATTRIBUTES));
+    File_Info got;
+    return probe.Valid() && Info_Of(probe.Get(), got) && Same_File(got, wanted);
+}
+
+// That very file for writing, or none (error set) where it is gone: no file has its ID, or a
+// later file has it now.
+HANDLE Open_Again_By_Id(HANDLE hint, const Let_Go_File& wanted, DWORD& error) {
+    const HANDLE file = Open_By_Id(hint, wanted.index, Target_Access);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = ::GetLastError();
+        if (error == ERROR_INVALID_PARAMETER) error = ERROR_FILE_NOT_FOUND; // no such ID
+        return file;
+    }
+    File_Info got;
+    FILETIME made{};
+    if (Info_Of(file, got) && got.volume == wanted.volume && got.index == wanted.index &&
+        Made_At(file, made) && ::CompareFileTime(&made, &wanted.made) == 0)
+        return file;
+    ::CloseHandle(file);
+    error = ERROR_FILE_NOT_FOUND; // another file has that ID now
+    return INVALID_HANDLE_VALUE;
+}
+
 // The file read through read_fd (closed here) opened again for writing, whatever its names are
 // now. Where the file system opens files by their ID, the read handle is let go first and the
 // file opened by its ID: one removed meanwhile then goes with our last handle (Windows before
@@ -662,7 +728,7 @@ HANDLE Open_By_Id(HANDLE hint, unsigned long long index, DWORD access) {
 HANDLE Reopen_Very_File(int read_fd, DWORD& error) {
     const HANDLE held = Handle_Of(read_fd);
     File_Info wanted, got;
-    FILETIME made{}, found_made{};
+    FILETIME made{};
     auto give_up = [&](DWORD why) {
         ::_close(read_fd);
         error = why;
@@ -671,25 +737,9 @@ HANDLE Reopen_Very_File(int read_fd, DWORD& error) {
     if (!Info_Of(held, wanted) || !Made_At(held, made)) return give_up(::GetLastError());
     Handle hint;
     Volume_Hint(held, hint);
-    if (hint.Valid()) {
-        // Whether the file system opens it by ID, asked while no other file can have that ID.
-        Handle probe(Open_By_Id(hint.Get(), wanted.index, FILE_READ_ATTRIBUTES));
-        if (probe.Valid() && Info_Of(probe.Get(), got) && Same_File(got, wanted)) {
-            probe.Reset();
-            ::_close(read_fd);
-            const HANDLE file = Open_By_Id(hint.Get(), wanted.index, Target_Access);
-            if (file == INVALID_HANDLE_VALUE) {
-                error = ::GetLastError();
-                if (error == ERROR_INVALID_PARAMETER) error = ERROR_FILE_NOT_FOUND; // no such ID
-                return file;
-            }
-            if (Info_Of(file, got) && Same_File(got, wanted) && Made_At(file, found_made) &&
-                ::CompareFileTime(&made, &found_made) == 0)
-                return file;
-            ::CloseHandle(file);
-            error = ERROR_FILE_NOT_FOUND; // another file has that ID now
-            return INVALID_HANDLE_VALUE;
-        }
+    if (hint.Valid() && Opens_By_Id(hint.Get(), wanted)) {
+        ::_close(read_fd);
+        return Open_Again_By_Id(hint.Get(), {wanted.volume, wanted.index, made}, error);
     }
     FILE_STANDARD_INFO standard{};
     if (::GetFileInformationByHandleEx(held, FileStandardInfo, &standard, sizeof standard) != 0 &&
@@ -753,12 +803,53 @@ Fault Begin_Replace(const std::string& name, Replacement& replacement) {
     return Take_Target(file.Release(), name, replacement);
 }
 
+// Where the file can be found again by its ID, the read handle goes and a handle of its folder
+// is kept instead: a BBS may then remove the record and make a new one of that name meanwhile
+// (Windows before POSIX delete semantics, and wine, keep a removed file's name while any handle
+// of it is open). Where it cannot (FAT has no IDs), the file stays held, as the write needs it.
 int Let_Go_Held(int fd) {
-    return fd; // held until the write, for now
+    const HANDLE held = Handle_Of(fd);
+    File_Info wanted;
+    FILETIME made{};
+    if (held == INVALID_HANDLE_VALUE || ::GetFileType(held) != FILE_TYPE_DISK ||
+        !Info_Of(held, wanted) || !Made_At(held, made))
+        return fd;
+    // Its own folder only: under wine a file gone by the write would be looked for through the
+    // whole volume from its root.
+    Handle hint;
+    Volume_Hint(held, hint, false);
+    if (!hint.Valid() || !Opens_By_Id(hint.Get(), wanted)) return fd;
+    const int folder = Descriptor_Of(hint.Release(), true);
+    if (folder < 0) return fd;
+    {
+        const std::lock_guard<std::mutex> hold(Let_Go_Lock());
+        Let_Go_Files()[folder] = {wanted.volume, wanted.index, made};
+    }
+    ::_close(fd);
+    return folder;
 }
+
+namespace {
+
+Fault Refused_Reopen(DWORD error, Replacement& replacement) {
+    const Fault fault = Fault_Of_Error(error);
+    if (fault == Fault::Use) replacement.why = "may not be written by this user";
+    if (fault == Fault::Name) replacement.why = "was removed while it was in use";
+    return fault == Fault::Name ? Fault::Use : fault;
+}
+
+} // namespace
 
 Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& replacement) {
     Abandon_Replace(replacement);
+    if (Let_Go_File wanted; Take_Let_Go(read_fd, wanted)) {
+        // Let go after its read: found again by its ID from its folder, whatever its names are.
+        DWORD error = ERROR_SUCCESS;
+        const HANDLE file = Open_Again_By_Id(Handle_Of(read_fd), wanted, error);
+        ::_close(read_fd);
+        if (file == INVALID_HANDLE_VALUE) return Refused_Reopen(error, replacement);
+        return Take_Target(file, name, replacement);
+    }
     const HANDLE held = Handle_Of(read_fd);
     if (held == INVALID_HANDLE_VALUE) {
         if (read_fd >= 0) ::_close(read_fd);
@@ -771,12 +862,7 @@ Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& repl
     // The very file read, opened again for writing, whatever its names are now.
     DWORD error = ERROR_SUCCESS;
     const HANDLE file = Reopen_Very_File(read_fd, error);
-    if (file == INVALID_HANDLE_VALUE) {
-        const Fault fault = Fault_Of_Error(error);
-        if (fault == Fault::Use) replacement.why = "may not be written by this user";
-        if (fault == Fault::Name) replacement.why = "was removed while it was in use";
-        return fault == Fault::Name ? Fault::Use : fault;
-    }
+    if (file == INVALID_HANDLE_VALUE) return Refused_Reopen(error, replacement);
     return Take_Target(file, name, replacement);
 }
 

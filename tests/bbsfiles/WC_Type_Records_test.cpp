@@ -404,8 +404,7 @@ constexpr const char* No_Symlinks = "no symbolic links can be made here (Windows
 #endif
 
 // Ties the record in memory to no file, as a read that fails does (the record must be gone
-// from the working directory): the kit then holds nothing open, and a new file of that name
-// can be made on every host (Windows keeps the name of a removed file while it is open).
+// from the working directory): a write then goes by the name it is given.
 void Forget_The_Read() {
     WC_User_Record ignored;
     EXPECT_EQ(Capture([&] { Read_User_Record(ignored); }).failure, "name_error");
@@ -572,8 +571,7 @@ TEST_P(User_Record_Read, fails_and_updates_only_the_fields_before) {
     WC_User_Record good; // what the undamaged file gives, field by field
     ASSERT_EQ(Capture([&] { Read_User_Record(good); }).failure, "");
 
-    std::filesystem::remove("UserRec.Bin");
-    Forget_The_Read();
+    std::filesystem::remove("UserRec.Bin"); // the next read drops what the kit kept of this one
     std::string bytes = good_bytes;
     c.damage(dir_, bytes);
     if (!bytes.empty()) dir_.Write("UserRec.Bin", bytes);
@@ -953,20 +951,26 @@ TEST_F(User_Record, write_charges_the_file_that_was_read_when_its_name_now_leads
 #ifdef _WIN32
         if (c.symbolic && !Can_Make_Symlinks()) continue; // as in the tests above
 #endif
-        dir_.Write("kept.bin", bytes);
-        std::filesystem::remove("UserRec.Bin");
-        std::filesystem::create_hard_link("kept.bin", "UserRec.Bin");
-        ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
-        record.SubscriptionBalance = WC_Long_Integer{0};
-        // Moved aside, not removed: Windows keeps a removed name while the kit holds the file.
-        std::filesystem::rename("UserRec.Bin", "aside.bin");
-        c.swap();
-        EXPECT_EQ(Capture([&] { Write_User_Record(record, "UserRec.Bin"); }).failure, "");
-        EXPECT_EQ(Escaped(dir_.Read("kept.bin")), Escaped(charged));
-        EXPECT_EQ(dir_.Read("other.bin"), "another caller's record");
-        EXPECT_EQ(dir_.Read("UserRec.Bin"), "another caller's record");
-        std::filesystem::remove("UserRec.Bin");
-        std::filesystem::remove("aside.bin");
+        // The name read is moved aside, or removed (the record keeps its other name).
+        for (const bool moved : {true, false}) {
+            SCOPED_TRACE(moved ? "moved aside" : "removed");
+            dir_.Write("kept.bin", bytes);
+            std::filesystem::remove("UserRec.Bin");
+            std::filesystem::create_hard_link("kept.bin", "UserRec.Bin");
+            ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
+            record.SubscriptionBalance = WC_Long_Integer{0};
+            if (moved)
+                std::filesystem::rename("UserRec.Bin", "aside.bin");
+            else
+                std::filesystem::remove("UserRec.Bin");
+            c.swap();
+            EXPECT_EQ(Capture([&] { Write_User_Record(record, "UserRec.Bin"); }).failure, "");
+            EXPECT_EQ(Escaped(dir_.Read("kept.bin")), Escaped(charged));
+            EXPECT_EQ(dir_.Read("other.bin"), "another caller's record");
+            EXPECT_EQ(dir_.Read("UserRec.Bin"), "another caller's record");
+            std::filesystem::remove("UserRec.Bin");
+            std::filesystem::remove("aside.bin");
+        }
     }
 }
 
@@ -995,20 +999,12 @@ TEST_F(User_Record, write_of_a_record_removed_since_it_was_read_fails_and_writes
     WC_User_Record record;
     ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
     std::filesystem::remove("UserRec.Bin");
-#ifndef _WIN32
     dir_.Write("UserRec.Bin", "the BBS's new record");
-    EXPECT_EQ(Capture([&] { Write_User_Record(record, "UserRec.Bin"); }).failure, "use_error");
-    EXPECT_EQ(dir_.Read("UserRec.Bin"), "the BBS's new record");
-    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"UserRec.Bin"});
-#else
-    // The kit holds the record open from its read, and Windows (before POSIX delete semantics)
-    // and wine keep a removed file's name until it is closed: no new record of that name can be
-    // made meanwhile. The removed one is still not charged, and none is made in its place.
     const Outcome outcome = Capture([&] { Write_User_Record(record, "UserRec.Bin"); });
     EXPECT_EQ(outcome.failure, "use_error");
     EXPECT_EQ(outcome.message, "UserRec.Bin was removed while it was in use");
-    EXPECT_TRUE(dir_.Names().empty());
-#endif
+    EXPECT_EQ(dir_.Read("UserRec.Bin"), "the BBS's new record");
+    EXPECT_EQ(dir_.Names(), std::vector<std::string>{"UserRec.Bin"});
 }
 
 // The record as the caller's charge leaves it: the crafted one with 250 cents less.

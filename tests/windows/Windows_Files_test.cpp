@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -157,6 +159,130 @@ TEST(Windows_Files, a_read_only_file_is_refused_before_anything_changes) {
     EXPECT_EQ(Shown(platform::Delete_File(dir.File("r.bin"))), Shown(Fault::Use));
     EXPECT_EQ(dir.Read("r.bin"), "kept");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"r.bin"});
+}
+
+// A file read, then let go until it is written back, as the kit keeps a record between its read
+// and its write.
+int Read_And_Let_Go(const std::string& name) {
+    int fd = -1;
+    EXPECT_EQ(Shown(platform::Open_Input(name, fd)), Shown(Fault::None)) << name;
+    char byte = 0;
+    std::size_t got = 0;
+    EXPECT_EQ(Shown(platform::Read_Fully(fd, &byte, 1, got)), Shown(Fault::None));
+    return platform::Let_Go_Held(fd);
+}
+
+// What a BBS may do to the record between the read and the write, which a file held open would
+// stop (Windows before POSIX delete semantics, and wine, keep a removed file's name while a
+// handle of it is open): the very file read is written wherever it went, one removed is refused,
+// and the new file of its name is never written.
+TEST(Windows_Files, a_file_let_go_after_its_read_is_found_again_for_its_write) {
+    struct Case {
+        const char* name;
+        const char* aside;  // where the file read is moved, or null
+        bool removed;       // the file read is removed
+        bool new_file;      // a new file is made under its name
+    };
+    for (const Case& c : {Case{"left alone", nullptr, false, false},
+                          Case{"moved aside", "aside.bin", false, false},
+                          Case{"moved into a folder in its own", "sub\\aside.bin", false, false},
+                          Case{"moved aside, a new one made", "aside.bin", false, true},
+                          Case{"removed", nullptr, true, false},
+                          Case{"removed, a new one made", nullptr, true, true}}) {
+        SCOPED_TRACE(c.name);
+        Temp_Dir dir;
+        dir.Write("r.bin", "the record read");
+        std::filesystem::create_directory(dir.File("sub"));
+        const int kept = Read_And_Let_Go(dir.File("r.bin"));
+        ASSERT_GE(kept, 0);
+        EXPECT_FALSE(test_support::Held_Open(dir.File("r.bin")));
+        if (c.aside != nullptr) std::filesystem::rename(dir.File("r.bin"), dir.File(c.aside));
+        if (c.removed) std::filesystem::remove(dir.File("r.bin"));
+        if (c.new_file) dir.Write("r.bin", "the BBS's new record");
+
+        platform::Replacement replacement;
+        const Fault begun = platform::Begin_Replace_Held(dir.File("r.bin"), kept, replacement);
+        if (c.removed) {
+            EXPECT_EQ(Shown(begun), Shown(Fault::Use));
+            EXPECT_EQ(replacement.why, "was removed while it was in use");
+            platform::Abandon_Replace(replacement);
+        } else {
+            ASSERT_EQ(Shown(begun), Shown(Fault::None));
+            EXPECT_EQ(Shown(platform::Commit_Replace(replacement, "charged")), Shown(Fault::None));
+            EXPECT_EQ(dir.Read(c.aside != nullptr ? c.aside : "r.bin"), "charged");
+        }
+        std::vector<std::string> names{"sub"};
+        if (c.aside != nullptr && std::string(c.aside) == "aside.bin") names.push_back(c.aside);
+        if (c.new_file || (!c.removed && c.aside == nullptr)) names.push_back("r.bin");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(dir.Names(), names);
+        if (c.new_file) {
+            EXPECT_EQ(dir.Read("r.bin"), "the BBS's new record");
+        }
+    }
+}
+
+// The handles this process has open, counted one by one (wine's GetProcessHandleCount says 0
+// whatever is open): none may be left over by a read that is let go, however it ends.
+int Handles_Now() {
+    int count = 0;
+    for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != 0) ++count;
+    }
+    return count;
+}
+
+// The kit may read a record many times and drop what it kept without a write, or write it or be
+// refused: nothing is left open on any of those ways, and what the host noted of a file let go
+// goes with its descriptor, whose number is handed out again.
+TEST(Windows_Files, a_file_let_go_leaves_nothing_behind_on_any_way_out) {
+    Temp_Dir dir;
+    dir.Write("r.bin", "record");
+    dir.Write("s.bin", "another file");
+    const int before = Handles_Now();
+    for (int round = 0; round < 50; ++round) {
+        EXPECT_EQ(Shown(platform::Close(Read_And_Let_Go(dir.File("r.bin")))), Shown(Fault::None));
+        platform::Replacement replacement;
+        EXPECT_EQ(Shown(platform::Begin_Replace_Held(dir.File("r.bin"),
+                                                     Read_And_Let_Go(dir.File("r.bin")),
+                                                     replacement)),
+                  Shown(Fault::None));
+        platform::Abandon_Replace(replacement);
+        EXPECT_EQ(Shown(platform::Begin_Replace_Held(dir.File("r.bin"),
+                                                     Read_And_Let_Go(dir.File("r.bin")),
+                                                     replacement)),
+                  Shown(Fault::None));
+        EXPECT_EQ(Shown(platform::Commit_Replace(replacement, "record")), Shown(Fault::None));
+        const int gone = Read_And_Let_Go(dir.File("s.bin"));
+        std::filesystem::remove(dir.File("s.bin"));
+        dir.Write("s.bin", "another file"); // a new file of that name
+        EXPECT_EQ(Shown(platform::Begin_Replace_Held(dir.File("s.bin"), gone, replacement)),
+                  Shown(Fault::Use));
+        platform::Abandon_Replace(replacement);
+    }
+    EXPECT_EQ(Handles_Now(), before);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"r.bin", "s.bin"}));
+
+    // The next descriptor is the number just closed: it is a file held now, and it is that file
+    // which is written.
+    const int dropped = Read_And_Let_Go(dir.File("r.bin"));
+    ASSERT_EQ(Shown(platform::Close(dropped)), Shown(Fault::None));
+    int held = -1;
+    std::vector<int> lower; // the runtime gives the lowest free number first
+    for (int tries = 0; tries < 8 && held != dropped; ++tries) {
+        if (held >= 0) lower.push_back(held);
+        ASSERT_EQ(Shown(platform::Open_Input(dir.File("s.bin"), held)), Shown(Fault::None));
+    }
+    for (const int fd : lower)
+        platform::Close(fd);
+    ASSERT_EQ(held, dropped) << "the runtime gave other numbers: nothing to show here";
+    platform::Replacement replacement;
+    ASSERT_EQ(Shown(platform::Begin_Replace_Held(dir.File("s.bin"), held, replacement)),
+              Shown(Fault::None));
+    EXPECT_EQ(Shown(platform::Commit_Replace(replacement, "written")), Shown(Fault::None));
+    EXPECT_EQ(dir.Read("s.bin"), "written");
+    EXPECT_EQ(dir.Read("r.bin"), "record");
 }
 
 } // namespace

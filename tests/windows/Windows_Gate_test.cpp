@@ -157,6 +157,52 @@ TEST(Windows_Gate, a_hang_up_at_the_question_ends_the_gate_with_the_record_uncha
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"UserRec.Bin"});
 }
 
+// While the gate waits at the question it holds nothing of the record open, so a BBS may move
+// it aside or remove it and make a new one meanwhile (Windows before POSIX delete semantics, and
+// wine, keep a removed file's name while a handle of it is open). The charge then reaches the
+// record read wherever it went, or is refused when that record is gone; the new file is never
+// charged.
+TEST(Windows_Gate, the_record_can_be_replaced_while_the_gate_waits_at_the_question) {
+    struct Case {
+        const char* name;
+        const char* aside; // where the record read is moved, or null: removed
+        bool charged;      // the record read gets the charge
+    };
+    for (const Case& c : {Case{"left alone", nullptr, true}, Case{"moved aside", "Old.Bin", true},
+                          Case{"removed", nullptr, false}}) {
+        SCOPED_TRACE(c.name);
+        const bool replaced = c.aside != nullptr || !c.charged;
+        Temp_Dir dir;
+        dir.Write("UserRec.Bin", Record(500));
+        test_support::Live_Program gate({}, TOLLVANE_BINARY, {}, dir.Path());
+        ASSERT_TRUE(gate.Expect(Question)) << Escaped(gate.Screen());
+        EXPECT_FALSE(test_support::Held_Open(dir.File("UserRec.Bin")));
+        if (replaced) {
+            if (c.aside != nullptr)
+                std::filesystem::rename(dir.File("UserRec.Bin"), dir.File(c.aside));
+            else
+                std::filesystem::remove(dir.File("UserRec.Bin"));
+            dir.Write("UserRec.Bin", Record(300)); // the BBS's new record
+        }
+        gate.Send("y\r");
+        EXPECT_EQ(gate.Wait(), 0);
+        const std::string refused = "Exception never handled: use_error\r\n"
+                                    "UserRec.Bin was removed while it was in use";
+        if (c.charged) {
+            EXPECT_EQ(Escaped(gate.Screen()), Escaped(Banner + Amounts + Question + "y\r\n\r"));
+            EXPECT_EQ(Escaped(dir.Read(c.aside != nullptr ? c.aside : "UserRec.Bin")),
+                      Escaped(Record(499)));
+        } else {
+            EXPECT_NE(gate.Screen().find(Question + "y\r\n\r" + refused), std::string::npos)
+                << Escaped(gate.Screen());
+        }
+        if (replaced) {
+            EXPECT_EQ(Escaped(dir.Read("UserRec.Bin")), Escaped(Record(300)));
+        }
+        EXPECT_EQ(dir.Names().size(), c.aside != nullptr ? 2u : 1u);
+    }
+}
+
 // A connected TCP socket: the listening end, the caller's end, and the BBS's end (accepted).
 struct Connection {
     SOCKET caller = INVALID_SOCKET, bbs = INVALID_SOCKET;
