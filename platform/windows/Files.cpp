@@ -233,14 +233,16 @@ struct Let_Go_File {
     FILETIME made{};
 };
 
+// The tables below are never destroyed: a record kept in a static object of the kit is closed
+// at exit, after tables destroyed in their turn would be gone.
 std::mutex& Let_Go_Lock() {
-    static std::mutex lock;
-    return lock;
+    static auto* const lock = new std::mutex;
+    return *lock;
 }
 
 std::map<int, Let_Go_File>& Let_Go_Files() {
-    static std::map<int, Let_Go_File> files;
-    return files;
+    static auto* const files = new std::map<int, Let_Go_File>;
+    return *files;
 }
 
 // Takes the entry of a descriptor out of the table; false for a descriptor of a held file.
@@ -436,8 +438,8 @@ DWORD Make_Fresh(const std::wstring& directory, Handle& fresh, std::wstring& pat
 
 // Fresh files beside a target, by their descriptor, so Commit and Abandon know their names.
 std::map<int, std::wstring>& Fresh_Names() {
-    static std::map<int, std::wstring> names;
-    return names;
+    static auto* const names = new std::map<int, std::wstring>; // never destroyed, as above
+    return *names;
 }
 
 // The new bytes: given whole, or in a content file from its start.
