@@ -123,6 +123,11 @@ class Live_Program {
 // Whether any handle, of this process or another, still holds the file open: one that nobody
 // holds can be opened with no sharing at all.
 bool Held_Open(const std::string& path);
+
+// A connected TCP socket pair on the loopback (Windows SOCKETs): the caller's end, and the
+// BBS's, which a child may inherit. Without WSA_FLAG_OVERLAPPED, so the handle serves as a
+// program's standard handles.
+void Connect_Loopback(std::uintptr_t& caller, std::uintptr_t& bbs);
 #endif
 
 #ifndef _WIN32

@@ -267,12 +267,7 @@ struct Live_Program::State {
     bool output_ended = false;
 };
 
-namespace {
-
-// A connected TCP socket pair on the loopback: the caller's end, and the BBS's, which a child
-// may inherit. Without WSA_FLAG_OVERLAPPED, so the handle serves as a program's standard
-// handles.
-void Connect(SOCKET& caller, SOCKET& bbs) {
+void Connect_Loopback(std::uintptr_t& caller, std::uintptr_t& bbs) {
     WSADATA data;
     if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup failed");
     const SOCKET listener = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
@@ -294,8 +289,6 @@ void Connect(SOCKET& caller, SOCKET& bbs) {
     if (bbs == INVALID_SOCKET) throw std::runtime_error("accept failed");
 }
 
-} // namespace
-
 Live_Program::Live_Program(const Environment_Change& environment, const std::string& program,
                            const std::vector<std::string>& args, const std::string& cwd,
                            bool on_socket)
@@ -303,7 +296,7 @@ Live_Program::Live_Program(const Environment_Change& environment, const std::str
     HANDLE in_read = nullptr, out_write = nullptr;
     SOCKET bbs = INVALID_SOCKET;
     if (on_socket) {
-        Connect(state_->caller, bbs);
+        Connect_Loopback(state_->caller, bbs);
         in_read = out_write = reinterpret_cast<HANDLE>(bbs);
         ::SetHandleInformation(in_read, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     } else {

@@ -203,29 +203,10 @@ TEST(Windows_Gate, the_record_can_be_replaced_while_the_gate_waits_at_the_questi
     }
 }
 
-// A connected TCP socket: the listening end, the caller's end, and the BBS's end (accepted).
+// A connected TCP socket on the loopback: the caller's end and the BBS's.
 struct Connection {
     SOCKET caller = INVALID_SOCKET, bbs = INVALID_SOCKET;
-    Connection() {
-        WSADATA data;
-        if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup");
-        // Without WSA_FLAG_OVERLAPPED, so the handle serves as a door's standard handles.
-        const SOCKET listener = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int length = sizeof where;
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-            ::listen(listener, 1) != 0 ||
-            ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length) != 0)
-            throw std::runtime_error("listen");
-        caller = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
-        if (::connect(caller, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0)
-            throw std::runtime_error("connect");
-        bbs = ::accept(listener, nullptr, nullptr);
-        ::closesocket(listener);
-        if (bbs == INVALID_SOCKET) throw std::runtime_error("accept");
-    }
+    Connection() { test_support::Connect_Loopback(caller, bbs); }
     ~Connection() {
         ::closesocket(caller);
         ::closesocket(bbs);
