@@ -70,7 +70,7 @@ if [ $windows -eq 1 ]; then
   step "Configuring and building the windows build (mingw-w64, static; a first build takes a few minutes)"
   cmake --preset windows >/dev/null
   cmake --build --preset windows
-  step "Running the windows tests under wine (ctest; about a minute)"
+  step "Running the windows tests under wine (ctest; about half a minute)"
   ctest --preset windows -j "$(nproc)"
   scripts/wine-run.sh --stop
   trap - EXIT
