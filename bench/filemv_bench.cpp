@@ -1,8 +1,8 @@
 // FileMV's Scan and Copy_File on one file, for bench/scan_copy.sh to time against grep and cp.
 //   filemv_bench scan FILE TEXT [nocase]    prints Scan's result
 //   filemv_bench copy FROM TO
-// With FILEMV_BENCH_NARROW=1 in the environment, the sixteen-byte lanes even where wider ones
-// would be used.
+// With FILEMV_BENCH_LANES=32 or 16 in the environment, lanes of that many bytes at most even
+// where wider ones would be used.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +15,8 @@
 
 int main(int argc, char** argv) {
     Morvel::Start_Units();
-    if (const char* narrow = std::getenv("FILEMV_BENCH_NARROW"); narrow && *narrow == '1')
-        FileMV::Testing::Wide_Lanes_Allowed = false;
+    if (const char* lanes = std::getenv("FILEMV_BENCH_LANES"))
+        FileMV::Testing::Widest_Lanes = std::atoi(lanes);
     if (argc >= 4 && std::strcmp(argv[1], "scan") == 0) {
         const bool case_sensitive = !(argc == 5 && std::strcmp(argv[4], "nocase") == 0);
         std::printf("%ld\n",

@@ -1,6 +1,7 @@
 #include "support/FileMV.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -34,8 +35,8 @@ lang::Unit Unit("FileMV");
 std::string Identification;
 
 namespace Testing {
-// Cleared by the tests to run the sixteen-byte lanes on a host that has wider ones.
-bool Wide_Lanes_Allowed = true;
+// Lowered by the tests to run the narrower lanes on a host that has wider ones.
+int Widest_Lanes = 64;
 } // namespace Testing
 
 namespace {
@@ -293,10 +294,10 @@ struct Wide_Lanes {
                 add(static_cast<unsigned char>(c));
                 if (fold && c >= 'A' && c <= 'Z') add(static_cast<unsigned char>(c) | 0x20);
             }
-            std::memcpy(rows_, rows, 16);
-            std::memcpy(rows_ + 16, rows, 16);
+            for (std::size_t copy = 0; copy < sizeof rows_; copy += 16)
+                std::memcpy(rows_ + copy, rows, 16);
         }
-        alignas(32) std::uint8_t rows_[32];
+        alignas(64) std::uint8_t rows_[64]; // four times over, for lanes of up to 64 bytes
         bool all = false;
     };
     // The lanes of x (whose upper-nibble bits are bit) that are in the set of rows.
@@ -334,16 +335,74 @@ struct Wide_Lanes {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), Load(from + 32));
     }
 };
-bool Wide_Host() {
+// A whole chunk at a time, its compares giving the chunk's bit masks directly, on the hosts
+// that have the instructions for it; the byte shuffles work on four sixteen-byte rows alike.
+#define FILEMV_WIDEST __attribute__((target("avx512f,avx512bw,avx2,bmi,bmi2,popcnt")))
+struct Widest_Lanes {
+    FILEMV_WIDEST static __m512i Load(const void* p) { return _mm512_loadu_si512(p); }
+    // Sixteen bytes four times over, one copy for each row the shuffles work on.
+    struct Rows {
+        explicit constexpr Rows(const std::array<std::uint8_t, 16>& sixteen) {
+            for (std::size_t i = 0; i < 64; ++i)
+                bytes[i] = sixteen[i % 16];
+        }
+        alignas(64) std::uint8_t bytes[64] = {};
+    };
+    // As Wide_Lanes::Dropped.
+    FILEMV_WIDEST static std::uint64_t Dropped(__m512i x) {
+        static constexpr Rows ends({0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89,
+                                    '\n', 0x8B, 0x8C, '\r', 0x8E, 0x8F});
+        return _mm512_cmpeq_epi8_mask(_mm512_shuffle_epi8(Load(ends.bytes), x), x) |
+               _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\x1a'));
+    }
+    FILEMV_WIDEST static std::uint64_t Equal(__m512i x, Byte_Test t) {
+        return _mm512_cmpeq_epi8_mask(
+            _mm512_or_si512(x, _mm512_set1_epi8(static_cast<char>(t.or_bits))),
+            _mm512_set1_epi8(static_cast<char>(t.value)));
+    }
+    FILEMV_WIDEST static std::uint64_t Dropped_In(const char* p) { return Dropped(Load(p)); }
+    using Sets = Wide_Lanes::Sets;
+    // As Wide_Lanes::In_Set and Nibble_Bit.
+    FILEMV_WIDEST static std::uint64_t In_Set(__m512i x, const Sets& sets) {
+        static constexpr Rows bits({1, 2, 4, 8, 16, 32, 64, 128, 0, 0, 0, 0, 0, 0, 0, 0});
+        const __m512i bit = _mm512_shuffle_epi8(
+            Load(bits.bytes), _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(15)));
+        const __m512i row = _mm512_shuffle_epi8(Load(sets.rows_), x);
+        return _mm512_cmpeq_epi8_mask(_mm512_and_si512(row, bit), bit);
+    }
+    FILEMV_WIDEST static Chunk_Masks Masks(const char* p, std::ptrdiff_t distance,
+                                           Byte_Test first, Byte_Test last, const Sets& sets) {
+        const __m512i x = Load(p);
+        Chunk_Masks masks;
+        masks.dropped = Dropped(x);
+        masks.candidates = Equal(x, first) & Equal(Load(p + distance), last);
+        masks.before = masks.after = sets.all ? ~std::uint64_t{0} : In_Set(x, sets);
+        return masks;
+    }
+    FILEMV_WIDEST static void Copy(char* to, const char* from) {
+        _mm512_storeu_si512(to, Load(from));
+    }
+};
+
+// The widest lanes the host has (and the tests allow).
+enum class Lanes_Width { Narrow, Wide, Widest };
+Lanes_Width Host_Lanes() {
     static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-    return wide && Testing::Wide_Lanes_Allowed;
+    static const bool widest =
+        wide && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    if (widest && Testing::Widest_Lanes >= 64) return Lanes_Width::Widest;
+    if (wide && Testing::Widest_Lanes >= 32) return Lanes_Width::Wide;
+    return Lanes_Width::Narrow;
 }
 #else
 #define FILEMV_WIDE
+#define FILEMV_WIDEST
 using Wide_Lanes = Narrow_Lanes;
-bool Wide_Host() {
-    return false;
+using Widest_Lanes = Narrow_Lanes;
+enum class Lanes_Width { Narrow, Wide, Widest };
+Lanes_Width Host_Lanes() {
+    return Lanes_Width::Narrow;
 }
 #endif
 
@@ -408,7 +467,7 @@ class Text_Search {
         };
         first_ = test(text_.front());
         last_ = test(text_.back());
-        wide_ = Wide_Host();
+        lanes_ = Host_Lanes();
         // Knuth-Morris-Pratt: border_[q] is the longest proper prefix of text[0, q) that also
         // ends it.
         border_.assign(static_cast<std::size_t>(m_) + 1, 0);
@@ -427,7 +486,9 @@ class Text_Search {
             const std::size_t got = input.Read(block_, Block_Size);
             const bool end = got < Block_Size;
             const long long data_end = offset_ + static_cast<long long>(got);
-            const long long found = wide_ ? Search_Wide(data_end, end) : Search_Narrow(data_end, end);
+            const long long found = lanes_ == Lanes_Width::Widest ? Search_Widest(data_end, end)
+                                    : lanes_ == Lanes_Width::Wide ? Search_Wide(data_end, end)
+                                                                  : Search_Narrow(data_end, end);
             if (found != 0 || end) return static_cast<lang::Long_Integer>(found);
             // The last bytes stay in front of the next block for the look back from a gap.
             const long long stream = offset_ + static_cast<long long>(got);
@@ -444,6 +505,9 @@ class Text_Search {
     const char* At(long long offset) const { return block_ + (offset - offset_); }
     char Byte(long long offset) const { return *At(offset); }
 
+    FILEMV_WIDEST long long Search_Widest(long long end, bool at_end) {
+        return Search<Widest_Lanes>(end, at_end);
+    }
     FILEMV_WIDE long long Search_Wide(long long end, bool at_end) {
         return Search<Wide_Lanes>(end, at_end);
     }
@@ -654,7 +718,7 @@ class Text_Search {
     bool exact_ = true;
     std::uint64_t low_ = 0, last_prefix_ = 0;
     Byte_Test first_, last_; // the text's first and last byte
-    bool wide_ = false;
+    Lanes_Width lanes_ = Lanes_Width::Narrow;
     std::vector<long long> border_;
 
     // Where the chunk search goes on, and the characters before it.
@@ -709,7 +773,9 @@ class Line_Writer {
     // The next block of the source (2 * Chunk readable bytes after it): its characters, and
     // its LFs as line ends.
     void Block(const char* in, std::size_t size) {
-        if (wide_)
+        if (lanes_ == Lanes_Width::Widest)
+            Block_Widest(in, size);
+        else if (lanes_ == Lanes_Width::Wide)
             Block_Wide(in, size);
         else
             Block_Narrow(in, size);
@@ -726,6 +792,9 @@ class Line_Writer {
     static constexpr std::size_t Flush_At = Block_Size / 2;
     static constexpr std::size_t Buffer_Size = Flush_At + 2 * Block_Size + 2 * Chunk + Page;
 
+    FILEMV_WIDEST void Block_Widest(const char* in, std::size_t size) {
+        Lines<Widest_Lanes>(in, size);
+    }
     FILEMV_WIDE void Block_Wide(const char* in, std::size_t size) { Lines<Wide_Lanes>(in, size); }
     void Block_Narrow(const char* in, std::size_t size) { Lines<Narrow_Lanes>(in, size); }
 
@@ -826,7 +895,7 @@ class Line_Writer {
     char* out_;
     std::size_t used_ = 0;
     std::size_t column_ = 0;
-    const bool wide_ = Wide_Host();
+    const Lanes_Width lanes_ = Host_Lanes();
     Piece_Writer pieces_;
     Worker writer_; // last: it ends before the buffers it writes from go
 };

@@ -48,9 +48,9 @@ void Put_Line(lang::Text_File& file, double item, lang::Natural fore, lang::Natu
               lang::Natural exp);
 
 namespace Testing {
-// Cleared to make Scan and Copy_File use their sixteen-byte lanes on a host that has wider
-// ones, so that both can be checked and measured there.
-extern bool Wide_Lanes_Allowed;
+// The widest lanes, in bytes (64, 32 or 16), that Scan and Copy_File may use where the host has
+// them: lowered so that the narrower ones can be checked and measured on a host with wider ones.
+extern int Widest_Lanes;
 } // namespace Testing
 
 } // namespace FileMV

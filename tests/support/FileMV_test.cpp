@@ -24,14 +24,15 @@ using namespace std::string_literals;
 
 constexpr std::size_t MiB = 1 << 20;
 
-// Runs check once with the host's widest lanes and once with the sixteen-byte ones.
-template <class Check> void In_Both_Lane_Widths(Check check) {
-    for (const bool wide : {true, false}) {
-        SCOPED_TRACE(wide ? "wide lanes" : "narrow lanes");
-        FileMV::Testing::Wide_Lanes_Allowed = wide;
+// Runs check with each width of lanes the host has: 64, 32 and 16 bytes (a host without the
+// wider ones runs the next narrower again).
+template <class Check> void In_Every_Lane_Width(Check check) {
+    for (const int width : {64, 32, 16}) {
+        SCOPED_TRACE(std::to_string(width) + "-byte lanes");
+        FileMV::Testing::Widest_Lanes = width;
         check();
     }
-    FileMV::Testing::Wide_Lanes_Allowed = true;
+    FileMV::Testing::Widest_Lanes = 64;
 }
 
 class Text_Files : public ::testing::Test {
@@ -193,7 +194,7 @@ TEST_F(Text_Files, scan_agrees_with_the_window_on_random_files) {
         SCOPED_TRACE(Escaped(bytes) + " / " + Escaped(hunted));
         const long expected = Reference_Scan(bytes, hunted, case_sensitive);
         ASSERT_EQ(Found_Reference(bytes, hunted, case_sensitive), expected);
-        In_Both_Lane_Widths([&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected); });
+        In_Every_Lane_Width([&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected); });
     }
     // Files over several blocks, needles that mostly occur late or not at all.
     for (int round = 0; round < 6; ++round) {
@@ -203,7 +204,7 @@ TEST_F(Text_Files, scan_agrees_with_the_window_on_random_files) {
         const std::string hunted = pick(4 + random() % 6);
         const bool case_sensitive = round % 2 == 0;
         const long expected = Reference_Scan(bytes, hunted, case_sensitive);
-        In_Both_Lane_Widths(
+        In_Every_Lane_Width(
             [&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected) << Escaped(hunted); });
     }
 }
@@ -252,7 +253,7 @@ TEST_F(Text_Files, scan_finds_texts_taken_from_random_files) {
         if (round % 7 != 3) {
             ASSERT_GT(expected, 0);
         }
-        In_Both_Lane_Widths([&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected); });
+        In_Every_Lane_Width([&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected); });
     }
 }
 
@@ -271,7 +272,7 @@ TEST_F(Text_Files, scan_across_gaps_at_and_over_block_boundaries) {
                 bytes += needle.substr(0, split) + gap + needle.substr(split) + "\nxx";
                 const long expected = Found_Reference(bytes, needle, true);
                 ASSERT_EQ(expected, static_cast<long>(MiB) + shift - static_cast<long>(split) + 1);
-                In_Both_Lane_Widths([&] {
+                In_Every_Lane_Width([&] {
                     ASSERT_EQ(Scan(bytes, needle, true), expected);
                     ASSERT_EQ(Scan(bytes, "aBCDEFGHIJ", false), expected);
                     ASSERT_EQ(Scan(bytes, "Abcdefghik", true), 0);
@@ -293,7 +294,7 @@ TEST_F(Text_Files, scan_across_gaps_at_and_over_block_boundaries) {
     }
     const long expected = Found_Reference(bytes, text, true);
     ASSERT_EQ(expected, 200002 + 1);
-    In_Both_Lane_Widths([&] { ASSERT_EQ(Scan(bytes, text, true), expected); });
+    In_Every_Lane_Width([&] { ASSERT_EQ(Scan(bytes, text, true), expected); });
 }
 
 
@@ -306,7 +307,7 @@ TEST_F(Text_Files, scan_for_a_long_text_among_near_misses) {
         bytes += std::string(999, 'a') + (i % 2 ? "b" : "\nb");
     const long before = static_cast<long>(Characters(bytes).size());
     bytes += std::string(600, 'a') + "\r\n\n" + std::string(400, 'a') + "b";
-    In_Both_Lane_Widths([&] {
+    In_Every_Lane_Width([&] {
         EXPECT_EQ(Scan(bytes.substr(0, 300 * 1000), text, true), 0);
         EXPECT_EQ(Scan(bytes, text, true), before + 1);
         EXPECT_EQ(Scan(bytes, std::string(1000, 'A'), false), before + 1);
@@ -475,7 +476,7 @@ TEST_F(Text_Files, copy_agrees_with_the_line_by_line_definition_on_random_files)
         SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(source.size()));
         dir.Write("from", source);
         const std::string expected = Reference_Copy(source);
-        In_Both_Lane_Widths([&] {
+        In_Every_Lane_Width([&] {
             FileMV::Copy_File(dir.File("from"), dir.File("to"));
             ASSERT_TRUE(dir.Read("to") == expected);
         });
