@@ -3,7 +3,9 @@
 #
 # Every command runs five times, the seven of them taking turns, so that a burst of load on the
 # machine falls on both sides of a ratio (after each copy, by cp or by Copy_File, the data is
-# synced to disk, untimed, so the next command does not share the machine with its write-back);
+# synced to disk, untimed, so the next command does not share the machine with its write-back;
+# before each command the file is read through, untimed, so that each starts from a warm cache
+# even where the host pages out memory left alone for a while);
 # each figure is the median of its five runs, timed by
 # bench/measured_run.c with the monotonic clock; the peak memory is the largest resident set
 # the kernel reports for the process. Each ratio is printed beside its goal. The exit status is
@@ -70,9 +72,13 @@ def run(argv):
     with open(output, "rb") as f:
         return float(seconds), int(kib), f.read().decode(errors="replace").strip()
 
-with open(big, "rb") as f:  # both sides start from the page cache
-    while f.read(1 << 24):
-        pass
+def warm():
+    """Reads the file through, so that the next command finds it in the page cache: a host that
+    pages out memory left alone for a while (a reclaim daemon) would otherwise have some of it
+    read from the disk by whichever command comes next."""
+    with open(big, "rb") as f:
+        while f.read(1 << 24):
+            pass
 
 commands = {
     "grep": ["grep", "-F", "-b", "-o", "-m1", needle, big],
@@ -91,6 +97,7 @@ commands = {
 runs = {name: [] for name in commands}
 for _ in range(5):
     for name, argv in commands.items():
+        warm()  # every command from a warm cache, untimed
         runs[name].append(run(argv))
         # The gigabyte just written goes to the disk before the next command runs, untimed,
         # so that no command is timed while the kernel writes out another's output.
