@@ -250,6 +250,9 @@ struct Narrow_Lanes {
     static void Copy(char* to, const char* from) { std::memcpy(to, from, Chunk); }
 };
 
+// Which of the lanes below a search or a copy runs on.
+enum class Lanes_Width { Narrow, Wide, Widest };
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Thirty-two bytes at a time, on the hosts that have the instructions for it (looked up once).
 #define FILEMV_WIDE __attribute__((target("avx2,bmi,bmi2,popcnt")))
@@ -385,7 +388,6 @@ struct Widest_Lanes {
 };
 
 // The widest lanes the host has (and the tests allow).
-enum class Lanes_Width { Narrow, Wide, Widest };
 Lanes_Width Host_Lanes() {
     static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
@@ -400,7 +402,6 @@ Lanes_Width Host_Lanes() {
 #define FILEMV_WIDEST
 using Wide_Lanes = Narrow_Lanes;
 using Widest_Lanes = Narrow_Lanes;
-enum class Lanes_Width { Narrow, Wide, Widest };
 Lanes_Width Host_Lanes() {
     return Lanes_Width::Narrow;
 }
