@@ -302,6 +302,13 @@ int Main_Procedure(const std::vector<std::string>& words, Run_Facts& facts,
 
 namespace {
 
+constexpr std::string_view Set_Id_Dropped =
+    "installed set-user-ID or set-group-ID: those rights were given up, and the gate runs with "
+    "the rights of whoever started it (see tollvane(1))";
+constexpr std::string_view Set_Id_Kept =
+    "installed set-user-ID or set-group-ID, and those rights could not be given up: nothing was "
+    "read or charged";
+
 // The caller's line before the report when the idle limit ended the wait.
 void Tell_Idle(int seconds) {
     try {
@@ -334,9 +341,16 @@ void Write_Log(const Settings& settings, const Run_Facts& facts) {
 } // namespace
 
 int Run(int argc, const char* const* argv) {
+    // Before anything is read: the words, the settings and the directory are the starter's, so
+    // the record and the log are reached with the starter's own rights and no others.
+    const platform::Set_Id set_id = platform::Drop_Set_Id_Rights();
     const Settings settings = Settings_From(platform::Environment_Value("TOLLVANE_LOG"),
                                             platform::Environment_Value("TOLLVANE_ERROR_STATUS"),
                                             platform::Environment_Value("TOLLVANE_IDLE"));
+    if (set_id != platform::Set_Id::None)
+        platform::Warn_System_Log(set_id == platform::Set_Id::Dropped ? Set_Id_Dropped
+                                                                      : Set_Id_Kept);
+    if (set_id == platform::Set_Id::Failed) return settings.error_status.value_or(Status_Normal);
     for (const auto& warning : settings.warnings)
         platform::Warn_System_Log(warning);
     const std::vector<std::string> words = platform::Command_Words(argc, argv);

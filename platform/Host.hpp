@@ -21,6 +21,15 @@ enum class Fault {
 // put a terminal on standard input in key mode until exit.
 void Initialize();
 
+// A program installed set-user-ID or set-group-ID has rights that whoever starts it lacks, while
+// its words, environment and working directory are that person's. The gate takes no decision
+// from them with rights they do not have: it gives the extra rights up, for good, before it reads
+// anything. Dropped when there were any, Failed when they could not be given up (then nothing
+// may go on), None for a program that has no more rights than its starter (and on Windows, which
+// has no set-id programs).
+enum class Set_Id { None, Dropped, Failed };
+Set_Id Drop_Set_Id_Rights();
+
 // One write of all the bytes to a descriptor; only a partial write or EINTR is retried.
 Fault Write_All(int fd, std::string_view bytes);
 inline Fault Write_Output(std::string_view bytes) {

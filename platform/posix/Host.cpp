@@ -20,6 +20,28 @@ void Initialize() {
     Standard_Keyboard().Enter_Key_Mode();
 }
 
+Set_Id Drop_Set_Id_Rights() {
+    const uid_t user = ::getuid();
+    const gid_t group = ::getgid();
+    uid_t real_user = 0, effective_user = 0, saved_user = 0;
+    gid_t real_group = 0, effective_group = 0, saved_group = 0;
+    if (::getresuid(&real_user, &effective_user, &saved_user) != 0 ||
+        ::getresgid(&real_group, &effective_group, &saved_group) != 0)
+        return Set_Id::Failed;
+    if (effective_user == user && saved_user == user && effective_group == group &&
+        saved_group == group)
+        return Set_Id::None;
+    // The group first: once the user is given up, the group could no longer be.
+    if (::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)
+        return Set_Id::Failed;
+    if (::getresuid(&real_user, &effective_user, &saved_user) != 0 ||
+        ::getresgid(&real_group, &effective_group, &saved_group) != 0 ||
+        effective_user != user || saved_user != user || effective_group != group ||
+        saved_group != group)
+        return Set_Id::Failed;
+    return Set_Id::Dropped;
+}
+
 Fault Write_All(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());

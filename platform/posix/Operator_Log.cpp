@@ -1,5 +1,6 @@
 #include "platform/Operator_Log.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -40,26 +42,155 @@ std::string Working_Directory() {
     return path;
 }
 
-std::string Append_Line(const std::string& path, std::string_view line) {
+namespace {
+
+// A link is followed only where it was made by root or by the user we run as: one planted by
+// someone else in a directory they may write (a node directory, say) never leads our writes to a
+// file of theirs or ours. The same rule the kernel keeps for sticky directories, here for every
+// directory on the way.
+bool Trusted_Link(const struct stat& link) {
+    return link.st_uid == 0 || link.st_uid == ::geteuid();
+}
+
+std::vector<std::string> Components_Of(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        if (slash > at && path.substr(at, slash - at) != ".")
+            parts.emplace_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return parts;
+}
+
+// Opens the log for appending by walking its path a component at a time, each one opened below
+// the one before without following a link unless Trusted_Link allows it. A missing log is made
+// with mode 0640 whatever the umask; one that is there keeps its own mode. Gives the descriptor,
+// or -1 with what went wrong in trouble.
+int Open_Log(const std::string& path, std::string& trouble) {
     // Never waited on: a FIFO without a reader, or one that is full, is a log that cannot be
     // written, not a gate that hangs after the caller has paid.
-    constexpr int Append = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    // Made by us: then it gets 0640 whatever the umask; one that is there keeps its own mode.
-    int fd = ::open(path.c_str(), Append | O_CREAT | O_EXCL, 0640);
-    if (fd >= 0) {
-        (void)::fchmod(fd, 0640);
-    } else if (errno == EEXIST) {
-        fd = ::open(path.c_str(), Append);
+    constexpr int Append = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+    constexpr int Walk = O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+    auto fail = [&](std::string why) {
+        trouble = "cannot open " + path + ": " + why;
+        return -1;
+    };
+    if (path.empty()) return fail(std::strerror(ENOENT));
+    std::vector<std::string> left = Components_Of(path);
+    std::reverse(left.begin(), left.end()); // the next component is at the back
+    int here = ::open(path.front() == '/' ? "/" : ".", Walk);
+    if (here < 0) return fail(std::strerror(errno));
+    auto move_to = [&](int next) {
+        ::close(here);
+        here = next;
+    };
+    int links = 0;
+    while (!left.empty()) {
+        const std::string part = left.back();
+        left.pop_back();
+        const bool last = left.empty();
+        int fd = -1;
+        if (last) {
+            fd = ::openat(here, part.c_str(), Append | O_CREAT | O_EXCL, 0640);
+            if (fd >= 0) {
+                (void)::fchmod(fd, 0640);
+            } else if (errno == EEXIST) {
+                // Readable too where we may, to see how the last line ended.
+                fd = ::openat(here, part.c_str(), (Append & ~O_WRONLY) | O_RDWR);
+                if (fd < 0 && errno == EACCES) fd = ::openat(here, part.c_str(), Append);
+            }
+        } else {
+            fd = ::openat(here, part.c_str(), Walk);
+        }
+        if (fd >= 0) {
+            if (last) {
+                ::close(here);
+                return fd;
+            }
+            move_to(fd);
+            continue;
+        }
+        const int open_errno = errno;
+        struct stat link {};
+        if ((open_errno != ELOOP && open_errno != ENOTDIR) ||
+            ::fstatat(here, part.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISLNK(link.st_mode)) {
+            ::close(here);
+            return fail(std::strerror(open_errno));
+        }
+        if (!Trusted_Link(link) || ++links > 40) {
+            ::close(here);
+            return fail(part + " is a link made by another user; it is not followed");
+        }
+        char target[PATH_MAX];
+        const ssize_t n = ::readlinkat(here, part.c_str(), target, sizeof target - 1);
+        if (n <= 0) {
+            ::close(here);
+            return fail(std::strerror(n < 0 ? errno : ENOENT));
+        }
+        const std::string_view to(target, static_cast<std::size_t>(n));
+        if (to.front() == '/') {
+            const int root = ::open("/", Walk);
+            if (root < 0) {
+                ::close(here);
+                return fail(std::strerror(errno));
+            }
+            move_to(root);
+        }
+        const std::vector<std::string> more = Components_Of(to);
+        left.insert(left.end(), more.rbegin(), more.rend());
+        if (more.empty()) { // a link to "/" or "." names a directory, not a log
+            ::close(here);
+            return fail(std::strerror(EISDIR));
+        }
     }
-    if (fd < 0) return std::string("cannot open ") + path + ": " + std::strerror(errno);
+    ::close(here);
+    return fail(std::strerror(EISDIR));
+}
+
+// Whether the file ends inside a line: a gate before us was cut off part-way (a full disk), and
+// a line of ours must not be joined to its part. A log we may not read is taken to end well.
+bool Ends_Inside_A_Line(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return false;
+    char last = '\n';
+    return ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+}
+
+} // namespace
+
+std::string Append_Line(const std::string& path, std::string_view line) {
+    std::string trouble;
+    const int fd = Open_Log(path, trouble);
+    if (fd < 0) return trouble;
+    std::string bytes;
+    if (Ends_Inside_A_Line(fd)) bytes += '\n';
+    bytes += line;
+    // The room first, where the file system can set it aside: then a full disk refuses the whole
+    // line rather than let part of it in. Whatever got in all the same is ended by the next line.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        int reserved = 0;
+        while ((reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, info.st_size,
+                                       static_cast<off_t>(bytes.size()))) != 0 &&
+               errno == EINTR) {
+        }
+        if (reserved != 0 && (errno == ENOSPC || errno == EDQUOT)) {
+            const int reserve_errno = errno;
+            ::close(fd);
+            return "cannot write " + path + ": " + std::strerror(reserve_errno);
+        }
+    }
     ssize_t written;
     do {
-        written = ::write(fd, line.data(), line.size());
+        written = ::write(fd, bytes.data(), bytes.size());
     } while (written < 0 && errno == EINTR);
     const int write_errno = errno;
     ::close(fd);
     if (written < 0) return std::string("cannot write ") + path + ": " + std::strerror(write_errno);
-    if (static_cast<std::size_t>(written) != line.size())
+    if (static_cast<std::size_t>(written) != bytes.size())
         return std::string("short write to ") + path;
     return {};
 }

@@ -85,6 +85,10 @@ void Initialize() {
     Standard_Keyboard().Enter_Key_Mode();
 }
 
+Set_Id Drop_Set_Id_Rights() {
+    return Set_Id::None; // no program on Windows runs with rights its starter lacks
+}
+
 Fault Write_All(int fd, std::string_view bytes) {
     const HANDLE handle = Handle_Of(fd);
     if (handle == INVALID_HANDLE_VALUE) return Fault::Device;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 #ifndef _WIN32
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -115,39 +114,6 @@ const Door_Case Door_Cases[] = {
 INSTANTIATE_TEST_SUITE_P(Ends, Door_Script, ::testing::ValuesIn(Door_Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-#ifndef _WIN32 // POSIX groups and the set-group-ID bit: Windows has neither
-TEST(Setgid_Script, the_gate_and_the_nodes_get_the_group_and_the_gate_still_charges) {
-    Temp_Dir root;
-    const std::string gate = root.File("tollvane");
-    fs::copy_file(TOLLVANE_BINARY, gate);
-    for (const char* node : {"node1", "node2"}) {
-        fs::create_directory(root.File(node));
-        test_support::Write_File(root.File(node) + "/UserRec.Bin", Record_Of("ALICE", 500));
-    }
-    const group* own = ::getgrgid(::getegid());
-    ASSERT_NE(own, nullptr);
-    const auto run = Shell({},
-                           {"sh", Example("setgid-install.sh"), own->gr_name, gate,
-                            root.File("node1"), root.File("node2")},
-                           "", root.Path());
-    ASSERT_EQ(run.status, 0) << run.err;
-    auto mode_of = [](const std::string& path) {
-        struct stat info {};
-        ::stat(path.c_str(), &info);
-        return std::pair<unsigned, gid_t>(info.st_mode & 07777, info.st_gid);
-    };
-    EXPECT_EQ(mode_of(gate), std::make_pair(02755u, own->gr_gid));
-    for (const char* node : {"node1", "node2"}) {
-        EXPECT_EQ(mode_of(root.File(node)), std::make_pair(02770u, own->gr_gid));
-        EXPECT_EQ(mode_of(root.File(node) + "/UserRec.Bin"), std::make_pair(0660u, own->gr_gid));
-    }
-    const auto paid = Run_Program(gate, {"25"}, "y\r", root.File("node1"));
-    EXPECT_EQ(paid.status, 0);
-    EXPECT_EQ(test_support::Read_File(root.File("node1") + "/UserRec.Bin"),
-              Record_Of("ALICE", 475));
-}
-#endif
-
 // A log made by real runs of the gate on three nodes, and a line of another day.
 class Log_Scripts : public ::testing::Test {
   protected:
@@ -234,7 +200,7 @@ TEST(Operators_Guide, shows_every_example_script_as_it_is) {
         EXPECT_NE(guide.find("examples/" + entry.path().filename().string()), std::string::npos);
     }
     for (const char* run_above :
-         {"door.sh", "setgid-install.sh", "takings.sh", "caller-history.sh"})
+         {"door.sh", "takings.sh", "caller-history.sh"})
         EXPECT_TRUE(scripts.count(run_above)) << run_above;
 }
 

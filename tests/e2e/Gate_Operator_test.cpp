@@ -491,6 +491,71 @@ TEST(Log, a_log_that_cannot_be_written_changes_nothing_for_the_caller) {
 #endif
 }
 
+#ifndef _WIN32 // owners of links and file-size limits: POSIX's
+// The node directory is the doors' to write (their drop files go there), and a relative log is
+// taken from it: a link that another user planted there, as the log or as a directory on its
+// way, is not followed, while one made by the gate's own user or root is.
+TEST(Log, a_link_planted_by_another_user_is_never_followed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link another owner";
+    Temp_Dir node, secret;
+    secret.Write("shadow", "root's own\n");
+    ::chmod(secret.File("shadow").c_str(), 0600);
+    auto planted = [&](const std::string& target, const std::string& name, uid_t owner) {
+        std::filesystem::create_symlink(target, node.File(name));
+        ASSERT_EQ(::lchown(node.File(name).c_str(), owner, owner), 0);
+    };
+    planted(secret.File("shadow"), "charges.log", 65534);
+    planted(secret.Path(), "logs", 65534);
+    node.Write("real.log", "");
+    planted("real.log", "mine.log", 0);
+    const struct {
+        const char* log;
+        bool written; // to real.log, through the link of our own
+    } cases[] = {{"charges.log", false}, {"logs/shadow", false}, {"mine.log", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        node.Write("UserRec.Bin", Record(500));
+        const auto run = Run_Gate(node, {std::string("TOLLVANE_LOG=") + c.log}, {"25"}, "y\r");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(node.Read("UserRec.Bin"), Record(475)) << "the caller still pays";
+        EXPECT_EQ(secret.Read("shadow"), "root's own\n");
+        EXPECT_EQ(Lines_Of(node.Read("real.log")).size(), c.written ? 1u : 0u);
+        node.Write("real.log", "");
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(node.File("charges.log")));
+}
+
+// A gate cut off part-way through its line (here by a file-size limit, as a full disk would)
+// leaves that part without its line end; the next gate's line still starts a line of its own,
+// so two runs never read as one.
+TEST(Log, a_line_cut_short_is_never_joined_to_the_next) {
+    if (!test_support::Have_Command("prlimit")) GTEST_SKIP() << "needs prlimit to set the limit";
+    Temp_Dir dir, logs;
+    const std::string earlier(2000, 'x');
+    logs.Write("charges.log", earlier + "\n");
+    dir.Write("UserRec.Bin", Record(500));
+    const std::vector<std::string> limited = {"--fsize=2040", "/usr/bin/env"};
+    std::vector<std::string> args = limited;
+    for (const auto& word : Gate_Command({"TOLLVANE_LOG=" + logs.File("charges.log")}, {"25"}))
+        args.push_back(word);
+    const auto cut = Run_Program("/usr/bin/prlimit", args, "y\r", dir.Path());
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    ASSERT_EQ(dir.Read("UserRec.Bin"), Record(475));
+    const std::string after_cut = logs.Read("charges.log");
+    ASSERT_GT(after_cut.size(), earlier.size() + 1) << "the limit let no part of the line in";
+    ASSERT_NE(after_cut.back(), '\n') << "the limit let the whole line in";
+
+    const auto next = Run_Gate(dir, {"TOLLVANE_LOG=" + logs.File("charges.log")}, {"25"}, "y\r");
+    EXPECT_EQ(next.status, 0);
+    const auto lines = Lines_Of(logs.Read("charges.log"));
+    ASSERT_EQ(lines.size(), 3u) << Escaped(logs.Read("charges.log"));
+    EXPECT_EQ(lines[0], earlier);
+    EXPECT_EQ(lines[1], after_cut.substr(earlier.size() + 1));
+    EXPECT_TRUE(Is_Log_Line(lines[2], "node=" + Logged_Node(dir) +
+                                          " caller=ALICE cost=25 before=475 after=450 outcome=paid"));
+}
+#endif
+
 #ifndef _WIN32 // syslog: the Windows gate warns in the event log, which wine cannot show
 // What goes to the system log, caught by a /dev/log of the test's own.
 struct Logged_Run {

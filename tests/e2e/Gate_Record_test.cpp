@@ -1,6 +1,6 @@
 // The built gate charging a record in the setups a BBS really has: a record of another user in a
 // directory the door may not create files in, a full disk, a record carrying an ACL, attributes
-// and flags, a signal while the record is replaced, a set-group-id gate.
+// and flags, a signal while the record is replaced, a gate left set-group-id.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -248,29 +248,68 @@ TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy) {
     }
 }
 
-// A gate that runs set-group-id to the BBS's group charges a record of that group: what it may
-// write is judged by its effective IDs, as the write itself will be.
-TEST(Gate_Record, a_set_group_id_gate_charges_a_record_of_its_group) {
+// A gate left set-group-id to the BBS's group gives that group up before it reads anything: its
+// starter chooses the words, the settings and the directory, so the gate reaches only what the
+// starter could change without it. None of these runs by the doors' own user (outside the group)
+// changes a file of the group: a charge in a node directory of the group, a credit in the
+// starter's own directory holding the group's record, a charge through a link to another node's
+// record, a log line appended to another node's file.
+TEST(Gate_Record, a_set_group_id_gate_decides_nothing_with_rights_its_starter_lacks) {
     if (!Root() || !Have_Command("setpriv")) GTEST_SKIP() << "needs root and setpriv to set up the users";
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "a set-id process cannot be traced, and the leak checker of this build traces "
                     "(its options are not read in a set-id process)";
 #endif
     constexpr gid_t Bbs_Group = 4242;
-    Temp_Dir bin, data;
+    Temp_Dir bin, node, other, own;
     const std::string gate = Gate_Copy(bin);
     ASSERT_EQ(::chown(gate.c_str(), 0, Bbs_Group), 0);
     ASSERT_EQ(::chmod(gate.c_str(), 02755), 0);
-    data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
-    ASSERT_EQ(::chown(data.File("UserRec.Bin").c_str(), 0, Bbs_Group), 0);
-    ::chmod(data.File("UserRec.Bin").c_str(), 0660);
-    ASSERT_EQ(::chown(data.Path().c_str(), 0, Bbs_Group), 0);
-    ::chmod(data.Path().c_str(), 0770);
+    auto group_file = [&](const Temp_Dir& where, const std::string& name, const std::string& bytes) {
+        where.Write(name, bytes);
+        ASSERT_EQ(::chown(where.File(name).c_str(), 0, Bbs_Group), 0);
+        ASSERT_EQ(::chmod(where.File(name).c_str(), 0660), 0);
+    };
+    group_file(node, "UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    group_file(other, "UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    group_file(other, "ConfDesc.Dat", "the other node's conferences");
+    ASSERT_EQ(::chown(node.Path().c_str(), 0, Bbs_Group), 0);
+    ASSERT_EQ(::chmod(node.Path().c_str(), 02771), 0); // the doors' user may enter it
+    ASSERT_EQ(::chown(other.Path().c_str(), 0, Bbs_Group), 0);
+    ASSERT_EQ(::chmod(other.Path().c_str(), 02771), 0);
+    // The starter's own directory: the group's record in it (a node directory it was left
+    // owning), and a link to the other node's record beside it.
+    ASSERT_EQ(::chown(own.Path().c_str(), 65534, 65534), 0);
+    group_file(own, "UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    std::filesystem::create_directory(own.File("link"));
+    std::filesystem::create_symlink(other.File("UserRec.Bin"), own.File("link/UserRec.Bin"));
+    ASSERT_EQ(::chown(own.File("link").c_str(), 65534, 65534), 0);
 
-    Expect_Charged(Run_As_Nobody(gate, data.Path()), data);
-    const struct stat after = Stat_Of(data.File("UserRec.Bin"));
-    EXPECT_EQ(after.st_gid, Bbs_Group);
-    EXPECT_EQ(after.st_mode & 07777, 0660u);
+    const struct {
+        const char* what;
+        std::string cwd;
+        std::string cost;
+        std::string log;
+    } cases[] = {
+        {"a charge in a node directory of the group", node.Path(), "25", ""},
+        {"a credit in the starter's own directory", own.Path(), "-100000", ""},
+        {"a charge through a link to another node's record", own.File("link"), "25", ""},
+        {"a log line into another node's file", node.Path(), "25", other.File("ConfDesc.Dat")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                          "env", "TOLLVANE_LOG=" + c.log, gate, c.cost};
+        const auto run = Run_Program("/usr/bin/setpriv", args, "y\r", c.cwd);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.out.find("Your BBS account balance"), std::string::npos)
+            << "the record was read: " << Escaped(run.out);
+        for (const Temp_Dir* where : {&node, &other, &own})
+            EXPECT_EQ(Escaped(where->Read("UserRec.Bin")),
+                      Escaped(test_support::User_Record_Bytes(Balance)));
+        EXPECT_EQ(other.Read("ConfDesc.Dat"), "the other node's conferences");
+        EXPECT_EQ(node.Names(), std::vector<std::string>{"UserRec.Bin"});
+    }
 }
 
 // The caller is at the question when someone who may write the node directory moves the record

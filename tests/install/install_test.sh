@@ -38,7 +38,7 @@ expected=$scratch/expected
     share/man/man1/tollvane-record.1.gz share/doc/tollvane/README.md share/doc/tollvane/LICENSE \
     share/doc/tollvane/Morvel.Doc share/doc/tollvane/operators.md \
     share/doc/tollvane/examples/caller-history.sh share/doc/tollvane/examples/door.sh \
-    share/doc/tollvane/examples/setgid-install.sh share/doc/tollvane/examples/takings.sh
+    share/doc/tollvane/examples/takings.sh
   (cd "$source_dir" && for folder in platform lang console bbsfiles support kit; do
      [ ! -d "$folder" ] || find "$folder" -name '*.hpp' -not -path '*/posix/*' -not -path '*/windows/*'
    done) |
