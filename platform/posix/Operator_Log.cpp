@@ -8,7 +8,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <syslog.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -196,10 +198,58 @@ std::string Append_Line(const std::string& path, std::string_view line) {
 }
 
 void Warn_System_Log(std::string_view message) {
-    // Neither LOG_CONS nor LOG_PERROR: the caller's connection may be our standard error.
-    ::openlog("tollvane", LOG_PID | LOG_NDELAY, LOG_USER);
-    ::syslog(LOG_WARNING, "%.*s", static_cast<int>(message.size()), message.data());
-    ::closelog();
+    // Our own client rather than syslog(3), whose send waits as long as a logger that has
+    // stopped reading takes: the gate may not hang there after the caller has paid. A message
+    // that the logger will not take within a second is dropped. Nothing is ever written to the
+    // process's own descriptors, as LOG_CONS or LOG_PERROR would: the caller's connection may be
+    // our standard error.
+    char stamp[32] = "-";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) != nullptr)
+        std::strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &local);
+    constexpr int User_Warning = (1 << 3) | 4; // facility user, severity warning
+    std::string datagram = "<" + std::to_string(User_Warning) + ">" + stamp + " tollvane[" +
+                           std::to_string(::getpid()) + "]: ";
+    datagram += message;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/dev/log");
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (const int type : {SOCK_DGRAM, SOCK_STREAM}) {
+        const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            const int connect_errno = errno;
+            ::close(fd);
+            if (connect_errno == EPROTOTYPE) continue; // a logger on a stream socket
+            return;
+        }
+        // A stream logger takes messages ended by a NUL.
+        const std::size_t size = datagram.size() + (type == SOCK_STREAM ? 1 : 0);
+        std::size_t sent = 0;
+        while (sent < size) {
+            const ssize_t n = ::send(fd, datagram.c_str() + sent, size - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                timespec at{};
+                ::clock_gettime(CLOCK_MONOTONIC, &at);
+                const long long waited = (at.tv_sec - start.tv_sec) * 1000LL +
+                                         (at.tv_nsec - start.tv_nsec) / 1'000'000;
+                pollfd ready{fd, POLLOUT, 0};
+                if (waited < 1000 && ::poll(&ready, 1, static_cast<int>(1000 - waited)) > 0)
+                    continue;
+            }
+            break; // the logger is gone, or will not take it in time
+        }
+        ::close(fd);
+        return;
+    }
 }
 
 } // namespace platform

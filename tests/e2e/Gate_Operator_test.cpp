@@ -565,9 +565,11 @@ struct Logged_Run {
 };
 
 Logged_Run Run_With_System_Log(const Temp_Dir& dir, const std::vector<std::string>& settings,
-                               const std::vector<std::string>& words, const std::string& input) {
+                               const std::vector<std::string>& words, const std::string& input,
+                               bool stalled = false) {
     Temp_Dir caught;
     std::vector<std::string> args = {caught.File("messages"), "/usr/bin/env"};
+    if (stalled) args.insert(args.begin(), "--stalled");
     const auto command = Gate_Command(settings, words);
     args.insert(args.end(), command.begin(), command.end());
     Logged_Run logged;
@@ -602,6 +604,20 @@ TEST(System_Log, trouble_with_the_log_and_invalid_settings_go_there_and_nowhere_
     EXPECT_NE(messages.find(" caller=ALICE cost=25 before=500 after=475 outcome=paid"),
               std::string::npos)
         << "the line that could not be written: " << messages;
+}
+
+// A system logger that has stopped reading (its queue full) cannot hold the gate after the
+// caller has paid: the warning is given up on after a short wait.
+TEST(System_Log, a_logger_that_has_stopped_reading_never_holds_the_gate) {
+    Temp_Dir dir, logs;
+    dir.Write("UserRec.Bin", Record(500));
+    const auto logged =
+        Run_With_System_Log(dir, {"TOLLVANE_LOG=" + logs.File("none/charges.log")}, {"25"}, "y\r",
+                            true);
+    if (!logged.available) GTEST_SKIP() << "no private /dev/log can be made here";
+    EXPECT_FALSE(logged.run.timed_out) << "the gate waited for the logger";
+    EXPECT_EQ(logged.run.status, 0);
+    EXPECT_EQ(dir.Read("UserRec.Bin"), Record(475));
 }
 
 TEST(System_Log, nothing_goes_there_when_all_is_well) {

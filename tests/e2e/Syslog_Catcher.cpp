@@ -1,7 +1,9 @@
 // Runs a program with a system log of its own, for tests: in a private mount namespace a fresh
 // /dev holds only a datagram socket at /dev/log, and what arrives there is caught.
-//   syslog-catcher OUT PROGRAM [ARGUMENT...]
-// writes each message that arrived to OUT, one a line, and ends with the program's status. When
+//   syslog-catcher [--stalled] OUT PROGRAM [ARGUMENT...]
+// writes each message that arrived to OUT, one a line, and ends with the program's status. With
+// --stalled the log is a logger that has stopped reading: its queue is full before the program
+// starts, and what the program sends is not taken until it has ended. When
 // the namespace cannot be made (no privilege for it) OUT holds "unavailable" and the status is 77.
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,11 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    const bool stalled = argc > 1 && std::strcmp(argv[1], "--stalled") == 0;
+    if (stalled) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) return 64;
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr) return 65;
@@ -31,6 +38,15 @@ int main(int argc, char** argv) {
         return 77;
     }
     ::chmod("/dev/log", 0666);
+    int filler = -1;
+    if (stalled) { // sent to until the queue takes no more
+        filler = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (filler < 0 ||
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return 66;
+        while (::send(filler, "filler", 6, 0) == 6) {
+        }
+    }
     const pid_t program = ::fork();
     if (program == 0) {
         ::execv(argv[2], argv + 2);
@@ -41,6 +57,7 @@ int main(int argc, char** argv) {
     char message[8192];
     ssize_t n;
     while ((n = ::recv(log, message, sizeof message, MSG_DONTWAIT)) > 0) {
+        if (stalled && n == 6 && std::memcmp(message, "filler", 6) == 0) continue;
         std::fwrite(message, 1, static_cast<std::size_t>(n), out);
         std::fputc('\n', out);
     }
