@@ -58,7 +58,7 @@ install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # in that directory scans it by default.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/Morvel.Doc
         ${PROJECT_SOURCE_DIR}/docs/operators.md DESTINATION ${TOLLVANE_DOC_DIR})
-file(GLOB operator_examples ${PROJECT_SOURCE_DIR}/examples/*.sh)
+file(GLOB operator_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.sh)
 install(FILES ${operator_examples} DESTINATION ${TOLLVANE_DOC_DIR}/examples)
 
 # Undoes a source install: removes every file that install_manifest.txt of the last

@@ -111,6 +111,7 @@ int Transaction(double cost, Run_Facts& facts) {
 
     const std::int32_t after = Balance_After(balance_cents, cost);
     record.SubscriptionBalance = static_cast<WC_Type::WC_Long_Integer>(after);
+    facts.charge_held = std::make_shared<platform::Ending_Signals_Held>();
     facts.writing = true;
     WC_Type::Write_User_Record(record, std::string(User_File));
     facts.writing = false;
@@ -394,6 +395,7 @@ int Run(int argc, const char* const* argv) {
     });
     if (failed) status = Status_Of(facts, settings);
     Write_Log(settings, facts);
+    facts.charge_held.reset(); // a signal kept since the charge takes effect now
     return status;
 }
 

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Host.hpp"
 
 namespace Tollvane {
 
@@ -48,6 +51,9 @@ struct Run_Facts {
     std::string error_kind;     // for Outcome::Error
     bool at_the_caller = false; // waiting at the question or the pause
     bool writing = false;       // the record's write has begun
+    // From the charge until its log line is written: a signal that ends the gate meanwhile
+    // waits, so that every charge made has its line.
+    std::shared_ptr<platform::Ending_Signals_Held> charge_held;
 };
 
 // The operator's settings. Unset ones are off; so are invalid ones, each with a warning.

@@ -30,6 +30,26 @@ void Initialize();
 enum class Set_Id { None, Dropped, Failed };
 Set_Id Drop_Set_Id_Rights();
 
+// While one of these lives, the signals that end a program from outside (SIGINT, SIGTERM,
+// SIGQUIT, SIGHUP) are held for the whole process, every thread of it, not only the one that
+// made it: one that arrives meanwhile is kept, and takes effect as it would have (its handler,
+// or the end of the program) when the last of them ends. One the program was started with
+// ignored stays ignored. For work that must not be cut off part-way: a file being replaced, a
+// charge and its log line. (Windows: nothing is held.)
+class Ending_Signals_Held {
+  public:
+    Ending_Signals_Held();
+    ~Ending_Signals_Held();
+    Ending_Signals_Held(const Ending_Signals_Held&) = delete;
+    Ending_Signals_Held& operator=(const Ending_Signals_Held&) = delete;
+
+    // One of them has arrived and waits: long work may give way to it.
+    static bool Waiting();
+
+  private:
+    unsigned char outside_[128]; // the thread's own mask from before, in the host's form
+};
+
 // One write of all the bytes to a descriptor; only a partial write or EINTR is retried.
 Fault Write_All(int fd, std::string_view bytes);
 inline Fault Write_Output(std::string_view bytes) {

@@ -20,7 +20,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "platform/posix/Signals_Held.hpp"
 
 namespace platform {
 
@@ -345,16 +344,6 @@ Fault Write_At(int fd, const char* data, std::size_t size, off_t at, int& error_
     return Fault::None;
 }
 
-// A signal that ends the program is waiting (held): a long copy into a named fresh file gives
-// way to it rather than keep the program for the whole copy.
-bool End_Signal_Waiting() {
-    sigset_t waiting;
-    sigemptyset(&waiting);
-    if (::sigpending(&waiting) != 0) return false;
-    return sigismember(&waiting, SIGINT) == 1 || sigismember(&waiting, SIGTERM) == 1 ||
-           sigismember(&waiting, SIGQUIT) == 1;
-}
-
 // The content into fd from its start; how long it is in length. error_number tells why a
 // write failed. With give_way, a copy from a content file stops (EINTR) between its pieces once
 // a signal that ends the program is waiting.
@@ -380,7 +369,7 @@ Fault Put_Content(int fd, const Content& content, off_t& length, int& error_numb
             fault != Fault::None)
             return fault;
         length += n;
-        if (give_way && End_Signal_Waiting()) {
+        if (give_way && Ending_Signals_Held::Waiting()) {
             error_number = EINTR;
             return Fault::Device;
         }
@@ -392,6 +381,17 @@ Fault Flush(int fd, int& error_number) {
         if (errno == EINTR) continue;
         error_number = errno;
         return Fault::Device;
+    }
+    return Fault::None;
+}
+
+// The directory's new entry on the disk. The rename has happened by then, so a failure here
+// cannot be undone, only reported: the new file may not survive a crash. A file system that
+// cannot flush a directory at all (EINVAL) has nothing to report.
+Fault Flush_Directory(int directory) {
+    while (::fsync(directory) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EINVAL || errno == EROFS ? Fault::None : Fault::Device;
     }
     return Fault::None;
 }
@@ -547,8 +547,7 @@ Attempt Replace_Atomically(int directory, const std::string& base, const struct 
             }
         }
         if (placed != 0) return fail({Fault_Of(errno), false});
-        ::fsync(directory);
-        return {};
+        return {Flush_Directory(directory), false};
     }
     if (named.empty()) {
         if (const Attempt attempt = Name_Fresh(fd, directory, named); attempt.fault != Fault::None)
@@ -567,8 +566,7 @@ Attempt Replace_Atomically(int directory, const std::string& base, const struct 
         if (::fstatat(directory, named.c_str(), &swapped, AT_SYMLINK_NOFOLLOW) == 0 &&
             Same_File(swapped, *old)) {
             ::unlinkat(directory, named.c_str(), 0);
-            ::fsync(directory);
-            return {};
+            return {Flush_Directory(directory), false};
         }
         ::renameat2(directory, named.c_str(), directory, base.c_str(), RENAME_EXCHANGE);
         return fail({Fault::Use, true});
@@ -584,8 +582,7 @@ Attempt Replace_Atomically(int directory, const std::string& base, const struct 
         return fail({Fault_Of(rename_error), rename_error == EPERM || rename_error == EACCES ||
                                                  rename_error == EBUSY});
     }
-    ::fsync(directory); // the rename has happened; some file systems cannot sync a directory
-    return {};
+    return {Flush_Directory(directory), false};
 }
 
 // The directory a new file of that name goes in, opened.
@@ -616,7 +613,7 @@ Fault Create_New(const Replacement& replacement, const Content& content) {
         const Fault fault = Rewrite_In_Place(fd.Get(), content);
         if (fault != Fault::None && made && located) // leave no part of it
             ::unlinkat(directory.Get(), base.c_str(), 0);
-        if (fault == Fault::None && located) ::fsync(directory.Get());
+        if (fault == Fault::None && located) return Flush_Directory(directory.Get());
         return fault;
     }
     Descriptor directory;
@@ -800,7 +797,9 @@ Fault Commit_Replace(Replacement& replacement, std::string_view bytes) {
     // The signals that end a program from outside (a BBS ending a door, a hang-up) wait while
     // a named fresh copy may exist or the target is being rewritten, and are delivered when the
     // new bytes are in place.
-    const Signals_Held held({SIGINT, SIGTERM, SIGQUIT, SIGHUP});
+    // Held for the whole process, so that a thread of the program's own that meets the signal
+    // cannot end it here either.
+    const Ending_Signals_Held held;
     const Content content{bytes, replacement.content_fd};
     Fault fault = replacement.fd >= 0 ? Replace_Existing(replacement, content)
                                       : Create_New(replacement, content);

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
 #include <ctime>
 #include <poll.h>
 #include <unistd.h>
@@ -18,6 +21,91 @@ void Initialize() {
     Install_Terminal_Guards();
     // From the start, so that keys typed before the first question meet key mode too.
     Standard_Keyboard().Enter_Key_Mode();
+}
+
+namespace {
+
+constexpr int Ending_Signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+constexpr int Ending_Count = sizeof Ending_Signals / sizeof Ending_Signals[0];
+
+std::mutex hold_lock;
+int hold_depth = 0;                    // holds alive, in every thread
+struct sigaction held_actions[Ending_Count]; // what each signal did before the first hold
+bool kept_aside[Ending_Count] = {};          // replaced by Keep_Ending_Signal meanwhile
+volatile sig_atomic_t kept[Ending_Count] = {};
+
+extern "C" void Keep_Ending_Signal(int signal_number) {
+    for (int i = 0; i < Ending_Count; ++i)
+        if (Ending_Signals[i] == signal_number) kept[i] = 1;
+}
+
+sigset_t Ending_Set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : Ending_Signals)
+        sigaddset(&set, signal_number);
+    return set;
+}
+
+} // namespace
+
+static_assert(sizeof(sigset_t) <= 128, "room for the thread's mask");
+
+Ending_Signals_Held::Ending_Signals_Held() {
+    const sigset_t ending = Ending_Set();
+    sigset_t outside;
+    ::pthread_sigmask(SIG_BLOCK, &ending, &outside);
+    std::memcpy(outside_, &outside, sizeof outside);
+    // Other threads do not share this thread's mask: the signal's action is what they share,
+    // so while a hold lives a signal that reaches any of them is only noted.
+    const std::lock_guard<std::mutex> lock(hold_lock);
+    if (hold_depth++ > 0) return;
+    for (int i = 0; i < Ending_Count; ++i) {
+        kept_aside[i] = false;
+        if (::sigaction(Ending_Signals[i], nullptr, &held_actions[i]) != 0 ||
+            (!(held_actions[i].sa_flags & SA_SIGINFO) && held_actions[i].sa_handler == SIG_IGN))
+            continue;
+        struct sigaction keep {};
+        keep.sa_handler = Keep_Ending_Signal;
+        keep.sa_mask = ending;
+        keep.sa_flags = SA_RESTART;
+        kept_aside[i] = ::sigaction(Ending_Signals[i], &keep, nullptr) == 0;
+    }
+}
+
+Ending_Signals_Held::~Ending_Signals_Held() {
+    bool raise_now[Ending_Count] = {};
+    {
+        const std::lock_guard<std::mutex> lock(hold_lock);
+        if (--hold_depth == 0) {
+            for (int i = 0; i < Ending_Count; ++i) {
+                if (!kept_aside[i]) continue;
+                ::sigaction(Ending_Signals[i], &held_actions[i], nullptr);
+                kept_aside[i] = false;
+                raise_now[i] = kept[i] != 0;
+                kept[i] = 0;
+            }
+        }
+    }
+    // Those that waited in this thread's mask come in as the mask is put back; those that
+    // another thread noted are sent again, now to their own actions.
+    sigset_t outside;
+    std::memcpy(&outside, outside_, sizeof outside);
+    ::pthread_sigmask(SIG_SETMASK, &outside, nullptr);
+    for (int i = 0; i < Ending_Count; ++i)
+        if (raise_now[i]) ::kill(::getpid(), Ending_Signals[i]);
+}
+
+bool Ending_Signals_Held::Waiting() {
+    // A hang-up is not among them: it ends the input, and the program then ends on its own.
+    sigset_t waiting;
+    sigemptyset(&waiting);
+    const bool known = ::sigpending(&waiting) == 0;
+    for (int i = 0; i < Ending_Count; ++i)
+        if (Ending_Signals[i] != SIGHUP &&
+            (kept[i] || (known && sigismember(&waiting, Ending_Signals[i]) == 1)))
+            return true;
+    return false;
 }
 
 Set_Id Drop_Set_Id_Rights() {

@@ -85,6 +85,12 @@ void Initialize() {
     Standard_Keyboard().Enter_Key_Mode();
 }
 
+Ending_Signals_Held::Ending_Signals_Held() : outside_{} {}
+Ending_Signals_Held::~Ending_Signals_Held() = default;
+bool Ending_Signals_Held::Waiting() {
+    return false;
+}
+
 Set_Id Drop_Set_Id_Rights() {
     return Set_Id::None; // no program on Windows runs with rights its starter lacks
 }

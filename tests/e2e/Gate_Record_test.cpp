@@ -3,6 +3,7 @@
 // and flags, a signal while the record is replaced, a gate left set-group-id.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cerrno>
@@ -187,8 +188,8 @@ bool Copy_Beside(const Temp_Dir& data) {
 }
 
 // The gate paying 25 cents in data's directory under strace, which holds its first renames
-// for 1.5 s; returns strace's process id. The gate is strace's child.
-pid_t Gate_With_The_Rename_Held(const Temp_Dir& data) {
+// for 1.5 s; returns strace's process id. The gate is strace's child, logging to log if given.
+pid_t Gate_With_The_Rename_Held(const Temp_Dir& data, const std::string& log = {}) {
     int input[2];
     if (::pipe(input) != 0 || ::write(input[1], "y\r", 2) != 2) return -1;
     ::close(input[1]);
@@ -205,6 +206,7 @@ pid_t Gate_With_The_Rename_Held(const Temp_Dir& data) {
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // no leak checker in a traced process
+        if (!log.empty()) ::setenv("TOLLVANE_LOG", log.c_str(), 1);
         ::execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e",
                  "trace=rename,renameat,renameat2", "-e",
                  "inject=rename,renameat,renameat2:delay_enter=1500000:when=1", TOLLVANE_BINARY,
@@ -225,14 +227,15 @@ bool Wait_For_The_Copy(const Temp_Dir& data) {
 
 // A BBS ending the door (time-out, carrier lost) while the finished copy of the record has a name
 // beside it (just before it is renamed over the record): the signal waits until the record is in
-// place, then ends the gate. No copy of the record, password and all, is left beside it.
-TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy) {
+// place and the charge has its log line, then ends the gate. No copy of the record, password
+// and all, is left beside it.
+TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy_and_the_charge_logged) {
     if (!Have_Command("strace")) GTEST_SKIP() << "needs strace to hold the rename";
     for (const int signal_number : {SIGTERM, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signal_number);
-        Temp_Dir data;
+        Temp_Dir data, logs;
         data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
-        const pid_t tracer = Gate_With_The_Rename_Held(data);
+        const pid_t tracer = Gate_With_The_Rename_Held(data, logs.File("charges.log"));
         ASSERT_GT(tracer, 0);
         ASSERT_TRUE(Wait_For_The_Copy(data)) << "the gate never began the replacement";
         const pid_t gate = Child_Of(tracer);
@@ -245,7 +248,30 @@ TEST(Gate_Record, a_signal_while_the_record_is_replaced_leaves_no_copy) {
         EXPECT_EQ(data.Names(), std::vector<std::string>{"UserRec.Bin"});
         EXPECT_EQ(Escaped(data.Read("UserRec.Bin")),
                   Escaped(test_support::User_Record_Bytes(Balance - 25)));
+        const std::string log = logs.Exists("charges.log") ? logs.Read("charges.log") : "";
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(" cost=25 before=500 after=475 outcome=paid\n"), std::string::npos)
+            << log;
     }
+}
+
+// The record's directory cannot be flushed after the new record took its name (strace makes the
+// second flush, the directory's, fail): the charge is in place but may not survive a crash, and
+// the gate says so through its report rather than end as if all were well.
+TEST(Gate_Record, a_failed_flush_of_the_directory_is_reported) {
+    if (!Have_Command("strace")) GTEST_SKIP() << "needs strace to make the flush fail";
+    Temp_Dir data;
+    data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    const auto run = Run_Program("/usr/bin/env",
+                                 {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-o",
+                                  "/dev/null", "-e", "trace=fsync", "-e",
+                                  "inject=fsync:error=EIO:when=2", TOLLVANE_BINARY, "25"},
+                                 "y\r", data.Path());
+    EXPECT_NE(run.out.find("Exception never handled: device_error"), std::string::npos)
+        << Escaped(run.out) << run.err;
+    EXPECT_EQ(Escaped(data.Read("UserRec.Bin")),
+              Escaped(test_support::User_Record_Bytes(Balance - 25)));
+    EXPECT_EQ(data.Names(), std::vector<std::string>{"UserRec.Bin"});
 }
 
 // A gate left set-group-id to the BBS's group gives that group up before it reads anything: its

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <csignal>
+#include <pthread.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #endif
 
@@ -59,3 +64,44 @@ TEST(Create_Output, empties_a_plain_file_and_refuses_everything_else_without_wai
 }
 
 } // namespace
+
+#ifndef _WIN32
+// A program with a thread of its own, which does not hold the signals the replacement holds:
+// SIGTERM sent to the process while a record with a second name is rewritten in place reaches
+// that thread, and still waits until the rewrite is whole. The program then ends by it.
+TEST(Commit_Replace, a_signal_to_another_thread_waits_for_the_rewrite_in_place) {
+    Temp_Dir dir;
+    const std::string old_bytes(1000, 'o');
+    dir.Write("record", old_bytes);
+    ASSERT_EQ(::link(dir.File("record").c_str(), dir.File("second name").c_str()), 0);
+    const std::string new_bytes(128 << 20, 'n'); // long enough to be caught in the middle
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGTERM, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        std::thread other([] { ::pause(); }); // the process's signals may land here
+        other.detach();
+        platform::Replacement replacement;
+        if (platform::Begin_Replace(dir.File("record"), replacement) != Fault::None) ::_exit(3);
+        if (!replacement.in_place) ::_exit(4);
+        (void)!::write(ready[1], "r", 1);
+        const Fault fault = platform::Commit_Replace(replacement, new_bytes);
+        ::_exit(fault == Fault::None ? 0 : 5);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::usleep(2000);
+    ::kill(child, SIGTERM);
+    const int status = test_support::Wait_Or_Kill(child, 60);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const std::string now = dir.Read("record");
+    EXPECT_TRUE(now == new_bytes) << "torn: " << now.size() << " bytes, "
+                                  << std::count(now.begin(), now.end(), 'n') << " of them new";
+}
+#endif
