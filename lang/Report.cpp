@@ -26,6 +26,8 @@ int Run_Main(const std::function<int()>& main_procedure, int failure_status) {
         Report_Unhandled(Storage_Error());
     } catch (const std::exception& other) {
         Report_Unhandled(Program_Error(other.what()));
+    } catch (...) { // anything else a program may throw: still a report, never an abort
+        Report_Unhandled(Program_Error());
     }
     return failure_status;
 }

@@ -119,6 +119,7 @@ void Install_Terminal_Guards() {
     };
     for (const Guard guard :
          {Guard{SIGINT, Restore_And_Reraise}, Guard{SIGQUIT, Restore_And_Reraise},
+          Guard{SIGABRT, Restore_And_Reraise}, // abort(), a failed assertion
           Guard{SIGTERM, Restore_And_Reraise}, Guard{SIGHUP, Note_Hang_Up},
           Guard{SIGTSTP, Stop_With_Terminal_Back}, Guard{SIGCONT, Resume_Key_Mode}}) {
         struct sigaction current {};

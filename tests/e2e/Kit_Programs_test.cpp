@@ -38,21 +38,31 @@ TEST(Kit_Run, the_body_gives_the_status_and_a_failure_gives_the_report_and_1) {
 }
 
 // The host is set up before the body: a failure after a question on a terminal still puts the
-// terminal back as it found it, and the report follows the question.
+// terminal back as it found it, and the report follows the question. So does anything else the
+// body throws (an int, say), and an abort() gives the terminal back as it ends the program.
 TEST(Kit_Run, a_failure_after_a_question_on_a_terminal_restores_it) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows hands a program no pseudo-terminal (wine puts its own console in between)";
 #else
-    Temp_Dir dir;
-    test_support::Pty_Session session(KIT_RUN_BINARY, {"ask"}, dir.Path());
-    const auto before = session.Initial_Settings();
-    ASSERT_TRUE(session.Expect("Go on? (Y/N) [N]: ")) << Escaped(session.Screen());
-    ASSERT_TRUE(session.Wait_Key_Mode());
-    session.Send("y\r");
-    EXPECT_EQ(session.Wait(), 1) << Escaped(session.Screen());
-    EXPECT_NE(session.Screen().find("Exception never handled: use_error"), std::string::npos)
-        << Escaped(session.Screen());
-    EXPECT_TRUE(test_support::Same_Settings(session.Settings(), before));
+    const struct {
+        const char* how;
+        int status; // -1: ended by a signal
+        const char* report;
+    } cases[] = {{"ask", 1, "Exception never handled: use_error"},
+                 {"throw", 1, "Exception never handled: program_error"},
+                 {"abort", -1, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        Temp_Dir dir;
+        test_support::Pty_Session session(KIT_RUN_BINARY, {c.how}, dir.Path());
+        const auto before = session.Initial_Settings();
+        ASSERT_TRUE(session.Expect("Go on? (Y/N) [N]: ")) << Escaped(session.Screen());
+        ASSERT_TRUE(session.Wait_Key_Mode());
+        session.Send("y\r");
+        EXPECT_EQ(session.Wait(), c.status) << Escaped(session.Screen());
+        EXPECT_NE(session.Screen().find(c.report), std::string::npos) << Escaped(session.Screen());
+        EXPECT_TRUE(test_support::Same_Settings(session.Settings(), before));
+    }
 #endif
 }
 

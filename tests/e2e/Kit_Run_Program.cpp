@@ -2,6 +2,9 @@
 //   status N   returns N            words      writes its words, one a line
 //   fail       a kit failure        foreign    an exception from outside the kit
 //   ask        a yes/no question on the direct console, then a kit failure
+//   throw      a yes/no question, then throws what no handler of type names (an int)
+//   abort      a yes/no question, then abort()
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,8 +25,10 @@ int main(int argc, char** argv) {
         }
         if (how == "fail") throw lang::Name_Error("ConfDesc.Dat", lang::Place_In("Kit_Run"));
         if (how == "foreign") throw std::runtime_error("outside the kit");
-        if (how == "ask") {
+        if (how == "ask" || how == "throw" || how == "abort") {
             ConsMVD::Ask_Yes_No("Go on? ", false);
+            if (how == "throw") throw 42;
+            if (how == "abort") std::abort();
             throw lang::Use_Error("UserRec.Bin", lang::Place_In("Kit_Run"));
         }
         return 99;
