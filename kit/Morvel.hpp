@@ -28,9 +28,11 @@ int Run(int argc, const char* const* argv, const std::function<int()>& body);
 int Run(int argc, const char* const* argv,
         const std::function<int(const std::vector<std::string>& words)>& body);
 
-// An idle limit on the caller's input for every read of either console: when no byte arrives
-// for that many seconds (measured by the monotonic clock), the read ends as it does for a caller
-// who hung up, with end_error. 0, the default, is none.
+// An idle limit on the caller's connection for every read and write of either console: when no
+// byte arrives for that many seconds (measured by the monotonic clock), the read ends as it does
+// for a caller who hung up, with end_error; so does a write that the caller's side takes no byte
+// of for that long (a caller who types but reads nothing, the connection full), and every later
+// write there. 0, the default, is none. (POSIX hosts; on Windows the limit bounds reads only.)
 void Set_Idle_Limit(int seconds);
 
 } // namespace Morvel

@@ -50,7 +50,10 @@ class Ending_Signals_Held {
     unsigned char outside_[128]; // the thread's own mask from before, in the host's form
 };
 
-// One write of all the bytes to a descriptor; only a partial write or EINTR is retried.
+// One write of all the bytes to a descriptor; only a partial write or EINTR is retried. Under an
+// idle limit (Keyboard.hpp) a write to anything but a file is given the limit too: when the other
+// side takes no byte for that long the write ends with Fault::End, and so does every later write
+// to that descriptor (POSIX; Windows writes as it always has).
 Fault Write_All(int fd, std::string_view bytes);
 inline Fault Write_Output(std::string_view bytes) {
     return Write_All(1, bytes);

@@ -109,6 +109,7 @@ void Install_Terminal_Guards();
 // The longest wait for one byte of input, in seconds, for every read of every keyboard from
 // now on (0, the default, waits for ever). Measured by the monotonic clock, so a change of the
 // wall clock neither shortens nor stretches it. A wait that outlasts it is the end of input.
+// Write_All holds to it as well on POSIX hosts (Host.hpp).
 void Set_Idle_Limit(int seconds);
 int Idle_Limit();
 

@@ -1,13 +1,17 @@
 #include "platform/Host.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <climits>
 #include <ctime>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Files.hpp"
@@ -130,7 +134,63 @@ Set_Id Drop_Set_Id_Rights() {
     return Set_Id::Dropped;
 }
 
+namespace {
+
+// A descriptor on which a write outlasted the idle limit: the caller's side takes nothing, and
+// every later write there ends at once, as reads do after a hang-up.
+int stalled_fd = -1;
+
+// The write under the idle limit: never more than the other side can take without waiting,
+// after a wait for room that the limit bounds. A socket is sent to without waiting; a pipe that
+// has room takes PIPE_BUF bytes at once; a terminal or another device is given a byte at a
+// time, as it may have room for only a few. The limit starts again with every byte taken, as it
+// does for every byte read.
+Fault Write_Bounded(int fd, std::string_view bytes, int limit_seconds, const struct stat& info) {
+    const bool socket = S_ISSOCK(info.st_mode);
+    const std::size_t piece = S_ISFIFO(info.st_mode) ? PIPE_BUF : 1;
+    auto now_ms = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    };
+    long long deadline = now_ms() + limit_seconds * 1000LL;
+    while (!bytes.empty()) {
+        const long long left = deadline - now_ms();
+        pollfd ready{fd, POLLOUT, 0};
+        const int woken = left > 0 ? ::poll(&ready, 1, static_cast<int>(left)) : 0;
+        if (woken < 0) {
+            if (errno == EINTR) continue;
+            return Fault::Device;
+        }
+        if (woken == 0) {
+            stalled_fd = fd;
+            return Fault::End;
+        }
+        const ssize_t n = socket ? ::send(fd, bytes.data(), bytes.size(),
+                                          MSG_DONTWAIT | MSG_NOSIGNAL)
+                                 : ::write(fd, bytes.data(), std::min(bytes.size(), piece));
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            return Fault::Device; // EPIPE among them: the caller has gone
+        }
+        if (n == 0) return Fault::Device;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        deadline = now_ms() + limit_seconds * 1000LL;
+    }
+    return Fault::None;
+}
+
+} // namespace
+
 Fault Write_All(int fd, std::string_view bytes) {
+    if (fd == stalled_fd) return Fault::End;
+    // Under an idle limit a caller who reads nothing (the connection full) cannot hold a write
+    // for ever either. Files never wait, and keep their one write.
+    if (const int limit = Idle_Limit(); limit > 0 && !bytes.empty()) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode))
+            return Write_Bounded(fd, bytes, limit, info);
+    }
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -921,5 +922,59 @@ TEST(Idle_Setting, an_invalid_value_sets_no_limit) {
         EXPECT_EQ(dir.Read("UserRec.Bin"), Record(475));
     }
 }
+
+#ifndef _WIN32 // the Windows build has its own test of this, on its own handles
+// A caller who sends keys but reads nothing: every key at the question gets a bell, the
+// connection fills, and the write of the next bell waits. The idle limit bounds that wait too:
+// the gate ends as for a caller gone, the record as it was.
+TEST(Idle_Setting, a_caller_who_reads_nothing_cannot_hold_a_write) {
+    Temp_Dir dir, logs;
+    dir.Write("UserRec.Bin", Record(500));
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    const auto args = Gate_Command({"TOLLVANE_IDLE=2", "TOLLVANE_LOG=" + logs.File("log")}, {"25"});
+    const pid_t gate = ::fork();
+    if (gate == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        for (const int fd : {in[0], in[1], out[0], out[1]})
+            ::close(fd);
+        if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv = {const_cast<char*>("/usr/bin/env")};
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    const auto old_pipe = ::signal(SIGPIPE, SIG_IGN);
+    std::thread caller([fd = in[1]] { // far more keys than the connection holds bells
+        const std::string keys(1 << 20, 'x');
+        std::size_t sent = 0;
+        while (sent < keys.size()) {
+            const ssize_t n = ::write(fd, keys.data() + sent, keys.size() - sent);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+    });
+    bool timed_out = false;
+    const int status = test_support::Wait_Or_Kill(gate, 30, &timed_out);
+    ::close(out[0]); // read nothing until the gate has ended
+    caller.join();
+    ::close(in[1]);
+    ::signal(SIGPIPE, old_pipe);
+    EXPECT_FALSE(timed_out) << "a write waited for ever";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(dir.Read("UserRec.Bin"), Record(500));
+    const auto lines = Lines_Of(logs.Read("log"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" outcome=gone"), std::string::npos) << lines[0];
+}
+#endif
 
 } // namespace
