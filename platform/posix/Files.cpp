@@ -298,8 +298,10 @@ bool Has_More_Than_Mode(int fd) {
 
 // Removes named fresh files of ours that an earlier run could not remove (it was killed, or
 // the power failed): plain files of our user, older than an hour, named exactly as we name
-// them. A younger one may belong to a run still in progress.
-void Remove_Stale_Fresh_Files(int directory) {
+// them. A younger one may belong to a run still in progress. Run as root we give a fresh file
+// the owner of the file it replaces before it has its name, so those of that owner are taken
+// too.
+void Remove_Stale_Fresh_Files(int directory, uid_t target_owner) {
     const int listing_fd = ::dup(directory);
     if (listing_fd < 0) return;
     DIR* listing = ::fdopendir(listing_fd);
@@ -313,7 +315,9 @@ void Remove_Stale_Fresh_Files(int directory) {
         if (!Is_Fresh_Name(entry->d_name)) continue;
         struct stat info {};
         if (::fstatat(directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_mtime < hour_ago)
+            S_ISREG(info.st_mode) &&
+            (info.st_uid == ::geteuid() || (::geteuid() == 0 && info.st_uid == target_owner)) &&
+            info.st_mtime < hour_ago)
             ::unlinkat(directory, entry->d_name, 0);
     }
     ::closedir(listing);
@@ -636,7 +640,7 @@ Fault Replace_Existing(const Replacement& replacement, const Content& content) {
     if (!in_place && !Locate(replacement.fd, old, replacement.name, directory, base))
         in_place = true;
     if (!in_place) {
-        Remove_Stale_Fresh_Files(directory.Get());
+        Remove_Stale_Fresh_Files(directory.Get(), old.st_uid);
         const Attempt attempt =
             Replace_Atomically(directory.Get(), base, &old, content,
                                replacement.content_beside ? replacement.content_fd : -1);

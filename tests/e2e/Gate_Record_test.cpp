@@ -274,6 +274,38 @@ TEST(Gate_Record, a_failed_flush_of_the_directory_is_reported) {
     EXPECT_EQ(data.Names(), std::vector<std::string>{"UserRec.Bin"});
 }
 
+// A gate run as root gives its fresh copy the record's owner before the copy has its name, so a
+// root run killed then leaves a copy of that owner (the whole record, password and all). The
+// next root run takes it once it is an hour old; a copy of a third user stays, as does a young
+// one.
+TEST(Gate_Record, root_takes_the_copies_its_killed_runs_gave_the_records_owner) {
+    if (!Root()) GTEST_SKIP() << "needs root to give files other owners";
+    Temp_Dir data;
+    data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
+    ASSERT_EQ(::chown(data.File("UserRec.Bin").c_str(), 65534, 65534), 0);
+    const auto two_hours_ago =
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    const struct {
+        const char* name;
+        uid_t owner;
+        bool old;
+    } copies[] = {{".tollvane-OwnersKilled.tmp", 65534, true},
+                  {".tollvane-OwnersYoung0.tmp", 65534, false},
+                  {".tollvane-ThirdUser000.tmp", 4243, true}};
+    for (const auto& copy : copies) {
+        data.Write(copy.name, "a killed run's copy");
+        ASSERT_EQ(::chown(data.File(copy.name).c_str(), copy.owner, copy.owner), 0);
+        if (copy.old) std::filesystem::last_write_time(data.File(copy.name), two_hours_ago);
+    }
+    const auto run = Run_Program(TOLLVANE_BINARY, Cost, "y\r", data.Path());
+    EXPECT_EQ(run.status, 0) << Escaped(run.out);
+    EXPECT_EQ(Escaped(data.Read("UserRec.Bin")),
+              Escaped(test_support::User_Record_Bytes(Balance - 25)));
+    EXPECT_EQ(Stat_Of(data.File("UserRec.Bin")).st_uid, 65534u);
+    EXPECT_EQ(data.Names(), (std::vector<std::string>{".tollvane-OwnersYoung0.tmp",
+                                                      ".tollvane-ThirdUser000.tmp", "UserRec.Bin"}));
+}
+
 // A gate left set-group-id to the BBS's group gives that group up before it reads anything: its
 // starter chooses the words, the settings and the directory, so the gate reaches only what the
 // starter could change without it. None of these runs by the doors' own user (outside the group)
