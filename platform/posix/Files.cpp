@@ -242,23 +242,22 @@ bool Have_Self_Paths() {
 // very file. False when that cannot be told (no /proc and a name that is a link, a removed file).
 bool Locate(int fd, const struct stat& file, const std::string& name, Descriptor& directory,
             std::string& base) {
-    std::string path;
+    auto found_in = [&](const std::string& path) {
+        directory.Reset(::open(Directory_Of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        base = Base_Of(path);
+        struct stat there {};
+        return directory.Get() >= 0 && !base.empty() &&
+               ::fstatat(directory.Get(), base.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(there.st_mode) && Same_File(there, file);
+    };
+    // By the name as given first, from the working directory as the name was meant: the host's
+    // own absolute name may pass a directory closed to us, or be longer than a name may be.
+    if (found_in(name)) return true;
+    // The name leads there through a link, or elsewhere by now: where the host says it is.
     char link[PATH_MAX];
     const ssize_t n = ::readlink(Self_Path(fd).c_str(), link, sizeof link);
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof link && link[0] == '/') {
-        path.assign(link, static_cast<std::size_t>(n));
-    } else {
-        struct stat named {};
-        if (::lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || !Same_File(named, file))
-            return false;
-        path = name;
-    }
-    directory.Reset(::open(Directory_Of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    base = Base_Of(path);
-    struct stat there {};
-    return directory.Get() >= 0 && !base.empty() &&
-           ::fstatat(directory.Get(), base.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(there.st_mode) && Same_File(there, file);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof link && link[0] == '/' &&
+           found_in(std::string(link, static_cast<std::size_t>(n)));
 }
 
 // Whether name still leads to the file (by the kernel's rules, links and all).

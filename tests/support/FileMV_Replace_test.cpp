@@ -132,6 +132,47 @@ TEST_F(Copy_Replace, onto_a_writable_file_in_a_directory_without_write_permissio
     }
 }
 
+// A program that entered its directory and then gave up its rights, so that a directory above
+// it is closed to it now: names relative to the working directory still reach both files, and
+// the destination is replaced as anywhere else (a new one made, an old one swapped for the copy).
+TEST_F(Copy_Replace, names_relative_to_a_working_directory_below_a_closed_one) {
+    if (!Root()) GTEST_SKIP() << "needs root to close a directory to the copier";
+    std::filesystem::create_directories(dir.File("closed/work/sub"));
+    ::chmod(dir.File("closed").c_str(), 0700);
+    for (const char* inside : {"closed/work", "closed/work/sub"})
+        ASSERT_EQ(::chown(dir.File(inside).c_str(), 65534, 65534), 0);
+    dir.Write("closed/work/src.txt", "new\nlines\n");
+    ::chmod(dir.File("closed/work/src.txt").c_str(), 0644);
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "over an old destination" : "a new destination");
+        if (exists) {
+            dir.Write("closed/work/sub/b.txt", "old");
+            ASSERT_EQ(::chown(dir.File("closed/work/sub/b.txt").c_str(), 65534, 65534), 0);
+        }
+        const ino_t before = exists ? Stat_Of(dir.File("closed/work/sub/b.txt")).st_ino : 0;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(dir.File("closed/work").c_str()) != 0 || ::setgid(65534) != 0 ||
+                ::setuid(65534) != 0)
+                ::_exit(9);
+            try {
+                FileMV::Copy_File("src.txt", "sub/b.txt");
+                ::_exit(0);
+            } catch (...) {
+                ::_exit(1);
+            }
+        }
+        const int status = test_support::Wait_Or_Kill(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(dir.Read("closed/work/sub/b.txt"), copied);
+        if (exists) {
+            EXPECT_NE(Stat_Of(dir.File("closed/work/sub/b.txt")).st_ino, before)
+                << "rewritten in place, not replaced";
+        }
+        std::filesystem::remove(dir.File("closed/work/sub/b.txt"));
+    }
+}
+
 // A directory's default ACL would give a fresh copy rights the destination never had: the
 // destination is rewritten in place, its own rights as they were.
 TEST_F(Copy_Replace, a_default_acl_of_the_directory_does_not_reach_the_destination) {
