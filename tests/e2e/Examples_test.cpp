@@ -121,25 +121,35 @@ class Log_Scripts : public ::testing::Test {
 #ifdef _WIN32
         GTEST_SKIP() << Posix_Shell;
 #endif
+        // A name of CP437 letters (logged with \xHH), and a node directory whose name looks
+        // like the fields that follow it.
         const struct {
             const char* name;
             std::int64_t balance;
             const char* cost;
             const char* answer;
+            const char* node_name = nullptr;
         } runs[] = {
             {"Ada Lovelace", 500, "25", "y\r"}, {"Ada Lovelace", 475, "25", "y\r"},
             {"ALICE", 500, "10", "y\r"},        {"ALICE", 490, "10", "n\r"},
             {"x cost=99999", 500, "5", "y\r"},  {"Ada Lovelace", 450, "-100", "y\r"},
+            {"Jos\x82", 500, "5", "n\r"},
+            {"ALICE", 490, "10", "y\r", "node 7 caller=Boss cost=99999"},
         };
         for (const auto& run : runs) {
             Temp_Dir node;
-            node.Write("UserRec.Bin", Record_Of(run.name, run.balance));
+            std::string where = node.Path();
+            if (run.node_name != nullptr) {
+                where = node.File(run.node_name);
+                fs::create_directory(where);
+            }
+            test_support::Write_File(where + "/UserRec.Bin", Record_Of(run.name, run.balance));
             const auto result = Shell({"TOLLVANE_LOG=" + logs.File("charges.log")},
-                                      {"tollvane", run.cost}, run.answer, node.Path());
+                                      {"tollvane", run.cost}, run.answer, where);
             ASSERT_NE(result.status, -1);
         }
         log = logs.Read("charges.log");
-        ASSERT_EQ(Lines_Of(log).size(), 6u) << log;
+        ASSERT_EQ(Lines_Of(log).size(), 8u) << log;
         today = log.substr(0, 10);
         // A payment of another day, made from one of today's lines.
         std::string old = Lines_Of(log)[0];
@@ -157,7 +167,7 @@ TEST_F(Log_Scripts, takings_sums_the_days_payments_per_caller) {
     const auto lines = Lines_Of(run.out);
     EXPECT_EQ(
         std::set<std::string>(lines.begin(), lines.end()),
-        (std::set<std::string>{"\"Ada Lovelace\" -0.50", "ALICE 0.10", "\"x cost=99999\" 0.05"}))
+        (std::set<std::string>{"\"Ada Lovelace\" -0.50", "ALICE 0.20", "\"x cost=99999\" 0.05"}))
         << run.out;
     const auto other_day = Shell(
         {}, {"sh", Example("takings.sh"), logs.File("charges.log"), "2000-01-01"}, "", logs.Path());
@@ -184,8 +194,20 @@ TEST_F(Log_Scripts, caller_history_shows_every_run_of_one_caller) {
     const auto alice =
         Shell({}, {"sh", Example("caller-history.sh"), logs.File("charges.log"), "ALICE"}, "",
               logs.Path());
-    ASSERT_EQ(Lines_Of(alice.out).size(), 2u) << alice.out;
+    ASSERT_EQ(Lines_Of(alice.out).size(), 3u) << alice.out;
     EXPECT_NE(Lines_Of(alice.out)[1].find(" outcome=declined"), std::string::npos);
+    for (const char* not_a_caller : {"Boss", "x"}) {
+        const auto none = Shell(
+            {}, {"sh", Example("caller-history.sh"), logs.File("charges.log"), not_a_caller}, "",
+            logs.Path());
+        EXPECT_EQ(none.out, "") << not_a_caller;
+    }
+    // As the log writes it: \xHH, which must reach the comparison as those four characters.
+    const auto jose = Shell(
+        {}, {"sh", Example("caller-history.sh"), logs.File("charges.log"), "Jos\\x82"}, "",
+        logs.Path());
+    ASSERT_EQ(Lines_Of(jose.out).size(), 1u) << jose.out << log;
+    EXPECT_NE(jose.out.find(" caller=Jos\\x82 cost=5 "), std::string::npos) << jose.out;
 }
 
 TEST(Operators_Guide, shows_every_example_script_as_it_is) {
