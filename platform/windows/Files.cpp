@@ -423,13 +423,27 @@ void Remove_Stale_Fresh_Files(const std::wstring& directory) {
     ::FindClose(listing);
 }
 
-// A fresh file of ours in the directory, shared with no one until it is in place.
+// Whether the file goes when its last handle closes. A fresh file is marked so from its making
+// until it is moved into place, so a process killed part-way leaves nothing behind.
+bool Delete_On_Close(HANDLE file, bool doomed) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = doomed ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+}
+
+// A fresh file of ours in the directory, shared with no one until it is in place, and gone
+// with its last handle until Delete_On_Close(file, false).
 DWORD Make_Fresh(const std::wstring& directory, Handle& fresh, std::wstring& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = Join(directory, std::wstring(Fresh_Mark) + Random_Suffix() + std::wstring(Fresh_End));
-        fresh.Reset(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (fresh.Valid()) return ERROR_SUCCESS;
+        fresh.Reset(::CreateFileW(path.c_str(),
+                                  GENERIC_READ | GENERIC_WRITE | READ_CONTROL | DELETE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (fresh.Valid()) {
+            Delete_On_Close(fresh.Get(), true); // where it cannot be, a stale copy goes later
+            return ERROR_SUCCESS;
+        }
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return error;
     }
@@ -513,11 +527,19 @@ Fault Rewrite_In_Place(HANDLE file, const Content& content) {
 }
 
 // Errors that mean a second copy cannot be made here, while the file itself may still be
-// written: the folder takes no new files, or there is no room for one. A failed write is not
-// among them: that is the disk's fault (or a size limit's), and it is reported.
+// written: the folder takes no new files, or there is no room or quota for one (at its making,
+// its write or its flush). Any other failed write is the disk's fault, and it is reported.
+constexpr DWORD Disk_Quota_Exceeded = 1295; // ERROR_DISK_QUOTA_EXCEEDED, not in every SDK
+
 bool No_Room_For_A_Copy(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_DISK_FULL ||
-           error == ERROR_HANDLE_DISK_FULL || error == ERROR_WRITE_PROTECT;
+           error == ERROR_HANDLE_DISK_FULL || error == Disk_Quota_Exceeded ||
+           error == ERROR_WRITE_PROTECT;
+}
+
+bool No_Room(DWORD error) {
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
+           error == Disk_Quota_Exceeded;
 }
 
 struct Attempt {
@@ -540,6 +562,7 @@ Attempt Replace_Atomically(const std::wstring& target, const File_Info* old, int
     // A fresh file of our own goes; the caller's (a content file) stays for a rewrite in place.
     const bool ours = &fresh == &own;
     auto fail = [&](Attempt attempt) {
+        if (!ours) Delete_On_Close(fresh.Get(), false); // the caller's content, still needed
         fresh.Reset();
         if (ours) ::DeleteFileW(fresh_path.c_str());
         return attempt;
@@ -547,9 +570,14 @@ Attempt Replace_Atomically(const std::wstring& target, const File_Info* old, int
     if (old && !Same_Security(fresh.Get(), Handle_Of(old_fd))) return fail({Fault::Use, true});
     DWORD error = ERROR_SUCCESS;
     if (ours) {
-        if (!Put_Content(fresh.Get(), content, error)) return fail({Fault::Device, false});
+        // No room for the second copy: the record itself can still take the bytes.
+        if (!Put_Content(fresh.Get(), content, error))
+            return fail({Fault::Device, No_Room(error)});
     }
-    if (::FlushFileBuffers(fresh.Get()) == 0) return fail({Fault::Device, false});
+    if (::FlushFileBuffers(fresh.Get()) == 0)
+        return fail({Fault::Device, No_Room(::GetLastError())});
+    // Kept from here: it is about to be moved into place (wine moves no file that is open).
+    if (!Delete_On_Close(fresh.Get(), false)) return fail({Fault::Device, false});
     fresh.Reset();
     if (!old) {
         // A new file takes the name only while nothing else has.

@@ -77,8 +77,13 @@ void Initialize() {
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
-    if (::GetConsoleMode(out, &mode) != 0)
-        ::SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    if (::GetConsoleMode(out, &mode) != 0) {
+        const DWORD wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+        if (wanted != mode) {
+            windows::Guard_Console_Output(out, mode);
+            ::SetConsoleMode(out, wanted);
+        }
+    }
     Ignore_File_Size_Signal();
     Install_Terminal_Guards();
     // From the start, so that keys typed before the first question meet key mode too.

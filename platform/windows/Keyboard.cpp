@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/windows/Windows_Host.hpp"
@@ -50,10 +51,11 @@ Fault Socket_Error(int error) {
     }
 }
 
-// An anonymous pipe cannot be waited on with a time limit, so while an idle limit is set its
-// one-byte reads are made by a thread of the keyboard's own and waited for here. A read that
-// outlasts the limit stays in progress, and the byte it brings is kept for the next read of the
-// same handle. The thread shares its state, so a keyboard can go while it still waits in a read.
+// An anonymous pipe cannot be waited on with a time limit, nor can a console's line, so while an
+// idle limit is set their reads (one byte of a pipe, one line of a console) are made by a thread
+// of the keyboard's own and waited for here. A read that outlasts the limit stays in progress,
+// and the bytes it brings are kept for the next read of the same handle. The thread shares its
+// state, so a keyboard can go while it still waits in a read.
 class Pipe_Reader {
   public:
     Pipe_Reader() = default;
@@ -65,8 +67,9 @@ class Pipe_Reader {
         state_->changed.notify_all();
     }
 
-    // True when the read has ended (ok, got and error tell how); false when the deadline came.
-    bool Read(HANDLE handle, Clock::time_point deadline, unsigned char& byte, DWORD& got,
+    // True when the read of at most size bytes has ended (ok, bytes and error tell how); false
+    // when the deadline came.
+    bool Read(HANDLE handle, Clock::time_point deadline, std::size_t size, std::string& bytes,
               DWORD& error, bool& ok) {
         State& state = *state_;
         std::unique_lock lock(state.mutex);
@@ -84,14 +87,14 @@ class Pipe_Reader {
         }
         if (!state.busy) {
             state.handle = handle;
+            state.size = size;
             state.busy = true;
             state.done = false;
             state.changed.notify_all();
         }
         while (!state.done)
             if (state.changed.wait_until(lock, deadline) == std::cv_status::timeout) return false;
-        byte = state.byte;
-        got = state.got;
+        bytes = std::move(state.bytes);
         error = state.error;
         ok = state.ok;
         state.busy = state.done = false;
@@ -111,8 +114,8 @@ class Pipe_Reader {
         bool busy = false; // a read was asked for and its result not yet taken
         bool done = false; // that read has ended
         HANDLE handle = nullptr;
-        unsigned char byte = 0;
-        DWORD got = 0;
+        std::size_t size = 1;
+        std::string bytes;
         DWORD error = 0;
         bool ok = false;
         bool abandoned = false;
@@ -124,14 +127,15 @@ class Pipe_Reader {
             state.changed.wait(lock, [&] { return (state.busy && !state.done) || state.abandoned; });
             if (state.abandoned) return;
             const HANDLE handle = state.handle;
+            std::string bytes(state.size, '\0');
             lock.unlock();
-            unsigned char byte = 0;
             DWORD got = 0;
-            const BOOL ok = ::ReadFile(handle, &byte, 1, &got, nullptr);
+            const BOOL ok =
+                ::ReadFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
             const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+            bytes.resize(got);
             lock.lock();
-            state.byte = byte;
-            state.got = got;
+            state.bytes = std::move(bytes);
             state.error = error;
             state.ok = ok != 0;
             state.done = true;
@@ -156,7 +160,8 @@ DWORD Wait_Time(bool limited, Clock::time_point deadline) {
 struct Keyboard::Terminal_State {
     HANDLE console = nullptr; // the console in key mode
     DWORD saved = 0;          // its own mode
-    std::string keys;         // bytes of a console key not yet taken (a repeat, a multibyte key)
+    std::string keys;         // console bytes not yet taken: of a key (a repeat, a multibyte key)
+                              // or of a line the console edited, for the next read of either kind
     Pipe_Reader pipe_reader;  // reads of a pipe while an idle limit is set
 };
 
@@ -255,6 +260,13 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
         return Fault::End;
     };
     DWORD got = 0;
+    const bool console = Is_Console(handle);
+    if (console && !terminal_->keys.empty() && !(key_mode_ && handle == terminal_->console)) {
+        // What the last key or line read left: it reaches this read, whatever its kind.
+        byte = static_cast<unsigned char>(terminal_->keys.front());
+        terminal_->keys.erase(0, 1);
+        return Fault::None;
+    }
     if (key_mode_ && handle == terminal_->console) {
         // Keys, not bytes: each key press with a character, in the console's input code page.
         std::string& keys = terminal_->keys;
@@ -305,15 +317,26 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     const DWORD type = ::GetFileType(handle);
     bool ok = false;
     DWORD error = ERROR_SUCCESS;
-    if (limited && type != FILE_TYPE_DISK && !Is_Console(handle)) {
-        if (!terminal_->pipe_reader.Read(handle, deadline, byte, got, error, ok)) return idle();
+    std::string bytes;
+    // A console in its own line mode edits and echoes the whole line and hands it over at its
+    // ENTER: it is taken whole, so what this read leaves of it reaches the next read of either
+    // kind (a key question after a cut reply), and the idle limit can bound the wait for it
+    // (from the start of the line: the keys typed meanwhile are the console's until ENTER).
+    const std::size_t size = console ? 4096 : 1;
+    if (limited && type != FILE_TYPE_DISK) {
+        if (!terminal_->pipe_reader.Read(handle, deadline, size, bytes, error, ok)) return idle();
     } else {
-        // A file never waits; a cooked console waits for its line, as a terminal does.
-        ok = ::ReadFile(handle, &byte, 1, &got, nullptr) != 0;
+        // A file never waits; a console in line mode waits for its line, as a terminal does.
+        bytes.resize(size);
+        ok = ::ReadFile(handle, bytes.data(), static_cast<DWORD>(size), &got, nullptr) != 0;
         if (!ok) error = ::GetLastError();
+        bytes.resize(ok ? got : 0);
     }
-    if (ok) return got == 1 ? Fault::None : Fault::End;
-    return Read_Error(error);
+    if (!ok) return Read_Error(error);
+    if (bytes.empty()) return Fault::End;
+    byte = static_cast<unsigned char>(bytes.front());
+    if (console) terminal_->keys.append(bytes, 1);
+    return Fault::None;
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <io.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 
@@ -96,10 +97,14 @@ bool Names_Device(const std::wstring& name) {
     if (name.size() >= 4 && Is_Separator(name[0]) && Is_Separator(name[1]) && name[2] == L'.' &&
         Is_Separator(name[3]))
         return true;
-    std::size_t start = name.size();
+    // A device name may end in a colon (COM9:, NUL:), which is no drive's here.
+    std::size_t end = name.size();
+    while (end > 0 && (name[end - 1] == L':' || name[end - 1] == L' '))
+        --end;
+    std::size_t start = end;
     while (start > 0 && !Is_Separator(name[start - 1]) && name[start - 1] != L':')
         --start;
-    std::wstring base = name.substr(start);
+    std::wstring base = name.substr(start, end - start);
     base = base.substr(0, base.find(L'.'));
     while (!base.empty() && (base.back() == L' ' || base.back() == L':'))
         base.pop_back();
@@ -142,6 +147,9 @@ namespace {
 // The console input to give back its mode, as the POSIX host's signal handlers do the terminal.
 std::atomic<HANDLE> guarded_console{nullptr};
 std::atomic<DWORD> guarded_mode{0};
+// The console output likewise: its mode from before Initialize turned escape processing on.
+std::atomic<HANDLE> guarded_output{nullptr};
+std::atomic<DWORD> guarded_output_mode{0};
 // A commit in progress: a control event waits for it, so no fresh copy is left beside the
 // record and the record is never half rewritten when the console goes away.
 CRITICAL_SECTION commit_lock;
@@ -154,6 +162,7 @@ BOOL WINAPI On_Console_Event(DWORD) {
     }
     if (const HANDLE console = guarded_console.load(); console != nullptr)
         ::SetConsoleMode(console, guarded_mode.load());
+    Restore_Console_Output();
     return FALSE; // then the default action: the process ends
 }
 
@@ -183,6 +192,18 @@ void Guard_Console_Input(HANDLE console, DWORD saved_mode) {
 
 void Release_Console_Input() {
     guarded_console = nullptr;
+}
+
+void Guard_Console_Output(HANDLE console, DWORD saved_mode) {
+    guarded_output_mode = saved_mode;
+    guarded_output = console;
+    static const bool at_exit = [] { return std::atexit(Restore_Console_Output) == 0; }();
+    (void)at_exit;
+}
+
+void Restore_Console_Output() {
+    if (const HANDLE console = guarded_output.exchange(nullptr); console != nullptr)
+        ::SetConsoleMode(console, guarded_output_mode.load());
 }
 
 Commit_Held::Commit_Held() {

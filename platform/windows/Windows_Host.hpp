@@ -35,6 +35,10 @@ bool Is_Socket(HANDLE handle);
 // held off while a record is being put in place, as the POSIX host holds the signals.
 void Install_Console_Guard();
 void Guard_Console_Input(HANDLE console, DWORD saved_mode); // what to put back on a control event
+// The console output's mode from before the host changed it, put back at exit and on a control
+// event (later programs in that console must not find their output interpreted).
+void Guard_Console_Output(HANDLE console, DWORD saved_mode);
+void Restore_Console_Output();
 void Release_Console_Input();
 class Commit_Held {
   public:

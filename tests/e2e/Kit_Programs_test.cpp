@@ -37,6 +37,15 @@ TEST(Kit_Run, the_body_gives_the_status_and_a_failure_gives_the_report_and_1) {
     }
 }
 
+// What a standard-console reply leaves of its line (past the three characters it takes and the
+// fourth that is dropped) answers the next direct-console question.
+TEST(Kit_Run, the_rest_of_a_standard_console_reply_answers_the_next_question) {
+    Temp_Dir dir;
+    const auto run = Run_Program(KIT_RUN_BINARY, {"mixed"}, "abcdy\r", dir.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("[abc] YES"), std::string::npos) << Escaped(run.out);
+}
+
 // The host is set up before the body: a failure after a question on a terminal still puts the
 // terminal back as it found it, and the report follows the question. So does anything else the
 // body throws (an int, say), and an abort() gives the terminal back as it ends the program.

@@ -4,14 +4,19 @@
 //   ask        a yes/no question on the direct console, then a kit failure
 //   throw      a yes/no question, then throws what no handler of type names (an int)
 //   abort      a yes/no question, then abort()
+//   mixed      a three-character reply on the standard console, then a yes/no question on the
+//              direct console, which the rest of that reply's line answers: "[abc] YES"
+//   idle-line  a two-second idle limit, then a line read on the standard console
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "console/ConsMV.hpp"
 #include "console/ConsMVD.hpp"
 #include "kit/Morvel.hpp"
 #include "lang/Failures.hpp"
+#include "lang/Text.hpp"
 #include "lang/Text_IO.hpp"
 
 int main(int argc, char** argv) {
@@ -25,6 +30,19 @@ int main(int argc, char** argv) {
         }
         if (how == "fail") throw lang::Name_Error("ConfDesc.Dat", lang::Place_In("Kit_Run"));
         if (how == "foreign") throw std::runtime_error("outside the kit");
+        if (how == "mixed") {
+            lang::Text reply(1, 3);
+            ConsMV::Ask_String(reply, "Name ", "X");
+            const bool yes = ConsMVD::Ask_Yes_No("Go on? ", false);
+            lang::Standard_Output().Put_Line("[" + reply.Str() + "] " + (yes ? "YES" : "NO"));
+            return 0;
+        }
+        if (how == "idle-line") {
+            Morvel::Set_Idle_Limit(2);
+            lang::Text reply(1, 10);
+            ConsMV::Ask_String(reply, "Name ", "X");
+            return 0;
+        }
         if (how == "ask" || how == "throw" || how == "abort") {
             ConsMVD::Ask_Yes_No("Go on? ", false);
             if (how == "throw") throw 42;

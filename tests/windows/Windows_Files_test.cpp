@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Files.hpp"
@@ -34,7 +37,9 @@ TEST(Windows_Files, device_names_and_folders_are_refused_by_every_operation) {
     const std::vector<std::string> names = {
         "CON",         "nul",           "COM1",          "lpt1.txt",
         "CONIN$",      "\\\\.\\COM1",   "//./nul",       "\\\\.\\pipe\\tollvane-nobody",
-        dir.File("aux"), dir.File("Con.bin"), dir.File("com9 .log"), dir.File("folder")};
+        dir.File("aux"), dir.File("Con.bin"), dir.File("com9 .log"), dir.File("folder"),
+        "COM9:",       "LPT9:",         "NUL:",          "CON:",
+        dir.File("com9:")};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         int fd = -1;
@@ -283,6 +288,60 @@ TEST(Windows_Files, a_file_let_go_leaves_nothing_behind_on_any_way_out) {
     EXPECT_EQ(Shown(platform::Commit_Replace(replacement, "written")), Shown(Fault::None));
     EXPECT_EQ(dir.Read("s.bin"), "written");
     EXPECT_EQ(dir.Read("r.bin"), "record");
+}
+
+// The child's half of the test below: a copy into the folder it is given that goes on until the
+// child is killed.
+TEST(Windows_Files_Child, a_copy_that_never_ends) {
+    const char* folder = std::getenv("TOLLVANE_KILLED_COPY_DIR");
+    if (folder == nullptr) GTEST_SKIP() << "run by a_killed_copy_leaves_nothing_beside_the_target";
+    platform::Replacement replacement;
+    if (platform::Begin_Replace(std::string(folder) + "\\to", replacement) != Fault::None ||
+        platform::Open_Content(replacement) != Fault::None)
+        return;
+    const std::string piece(1 << 20, 'c');
+    for (;;)
+        if (platform::Write_All(replacement.content_fd, piece) != Fault::None) return;
+}
+
+// A copy killed part-way (TerminateProcess, as a BBS ends a door) leaves no partial copy beside
+// its destination: the fresh file goes with its last handle until it is moved into place.
+TEST(Windows_Files, a_killed_copy_leaves_nothing_beside_the_target) {
+    Temp_Dir dir;
+    dir.Write("to", "old");
+    wchar_t self[MAX_PATH];
+    ASSERT_NE(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_filter=Windows_Files_Child.a_copy_that_never_ends";
+    ASSERT_NE(::SetEnvironmentVariableA("TOLLVANE_KILLED_COPY_DIR", dir.Path().c_str()), 0);
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION child{};
+    const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                                          CREATE_NO_WINDOW, nullptr, nullptr, &start, &child);
+    ::SetEnvironmentVariableA("TOLLVANE_KILLED_COPY_DIR", nullptr);
+    ASSERT_NE(started, 0);
+    auto copy_size = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(Path_Of(dir.Path())))
+            if (entry.path().filename().string().starts_with(".tollvane-")) {
+                std::error_code error;
+                const auto size = std::filesystem::file_size(entry.path(), error);
+                return error ? std::uintmax_t{1} : size;
+            }
+        return std::uintmax_t{0};
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (copy_size() < (8u << 20) && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool copying = copy_size() >= (8u << 20);
+    ::TerminateProcess(child.hProcess, 9);
+    ::WaitForSingleObject(child.hProcess, 30000);
+    ::CloseHandle(child.hProcess);
+    ::CloseHandle(child.hThread);
+    ASSERT_TRUE(copying) << "the child never began its copy";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the handles' close, in wine's server
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"to"});
+    EXPECT_EQ(dir.Read("to"), "old");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -324,6 +325,97 @@ TEST(Windows_Gate, the_log_gets_one_line_per_run) {
     }
     EXPECT_EQ(lines, 2u);
     EXPECT_EQ(Escaped(dir.Read("UserRec.Bin")), Escaped(Record(498)));
+}
+
+// A console of this process's own (the one a terminal under wine gives it, or a new one), its
+// input and output handles inheritable by a child; Valid() false where there is none to be had.
+class Own_Console {
+  public:
+    Own_Console() {
+        DWORD mode = 0;
+        made_ = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0;
+        if (made_ && ::AllocConsole() == 0) return;
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+        in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    }
+    ~Own_Console() {
+        if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
+        if (in != INVALID_HANDLE_VALUE) ::CloseHandle(in);
+        if (made_) ::FreeConsole();
+    }
+    bool Valid() const { return out != INVALID_HANDLE_VALUE && in != INVALID_HANDLE_VALUE; }
+    // Whether it takes modes at all (wine's console without a terminal takes none).
+    bool Takes_Modes() const {
+        DWORD mode = 0;
+        return ::GetConsoleMode(in, &mode) != 0 && ::SetConsoleMode(in, mode) != 0;
+    }
+    // Keys typed ahead, as the caller's console would deliver them.
+    void Type(const std::string& keys) const {
+        ::FlushConsoleInputBuffer(in);
+        std::vector<INPUT_RECORD> records;
+        for (const char c : keys) {
+            INPUT_RECORD record{};
+            record.EventType = KEY_EVENT;
+            record.Event.KeyEvent.wRepeatCount = 1;
+            record.Event.KeyEvent.uChar.UnicodeChar = static_cast<unsigned char>(c);
+            record.Event.KeyEvent.wVirtualKeyCode =
+                c == '\r' ? VK_RETURN : static_cast<WORD>(std::toupper(static_cast<unsigned char>(c)));
+            record.Event.KeyEvent.bKeyDown = TRUE;
+            records.push_back(record);
+            record.Event.KeyEvent.bKeyDown = FALSE;
+            records.push_back(record);
+        }
+        DWORD written = 0;
+        ::WriteConsoleInputW(in, records.data(), static_cast<DWORD>(records.size()), &written);
+    }
+    HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
+
+  private:
+    bool made_ = false;
+};
+
+// On a console too, what a standard-console reply leaves of its line answers the next
+// direct-console question, and the idle limit ends a standard-console line read.
+TEST(Windows_Kit, a_consoles_replies_reach_the_next_question_and_the_idle_limit_holds) {
+    const Own_Console console;
+    if (!console.Valid() || !console.Takes_Modes())
+        GTEST_SKIP() << "no console that takes modes here (wine's without a terminal)";
+    console.Type("abcdy\r");
+    const auto mixed =
+        test_support::Run_Program_With_Handles(KIT_RUN_BINARY, {"mixed"}, ".", console.in, nullptr);
+    EXPECT_EQ(mixed.status, 0) << mixed.err;
+    EXPECT_NE(mixed.out.find("[abc] YES"), std::string::npos) << Escaped(mixed.out);
+
+    ::FlushConsoleInputBuffer(console.in);
+    const auto idle = test_support::Run_Program_With_Handles(KIT_RUN_BINARY, {"idle-line"}, ".",
+                                                             console.in, nullptr, 20);
+    EXPECT_FALSE(idle.timed_out) << "the line read outlasted the idle limit";
+    EXPECT_EQ(idle.status, 1);
+    EXPECT_NE(idle.out.find("Exception never handled: end_error"), std::string::npos)
+        << Escaped(idle.out);
+}
+
+// A program of the kit turns escape processing on for a console's output while it runs; the
+// console's modes are its starter's again once it has ended, so the programs after it in that
+// console do not find their output interpreted.
+TEST(Windows_Kit, the_consoles_output_mode_is_given_back) {
+    const Own_Console console;
+    const DWORD plain = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+    if (!console.Valid() || ::SetConsoleMode(console.out, plain) == 0)
+        GTEST_SKIP() << "this console takes no output mode (wine's without a terminal)";
+    DWORD in_before = 0;
+    ::GetConsoleMode(console.in, &in_before);
+    const auto run = test_support::Run_Program_With_Handles(KIT_RUN_BINARY, {"status", "0"}, ".",
+                                                            console.in, console.out);
+    EXPECT_EQ(run.status, 0) << run.err;
+    DWORD out_after = 0, in_after = 0;
+    ::GetConsoleMode(console.out, &out_after);
+    ::GetConsoleMode(console.in, &in_after);
+    EXPECT_EQ(out_after, plain);
+    EXPECT_EQ(in_after, in_before);
 }
 
 } // namespace

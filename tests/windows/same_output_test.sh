@@ -17,19 +17,23 @@ if [ ! -x "$posix_gate" ] || [ ! -x "$record_tool" ]; then
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tollvane-same-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+mounts=()
+trap 'for m in "${mounts[@]}"; do umount "$m"; done; rm -rf "$scratch"' EXIT
 failures=0
 
 # compare NAME CENTS|none KEYS SILENCE ENV... -- WORDS...
 #   KEYS are printf(1) text; SILENCE holds the input open that many seconds after the keys;
-#   an ENV of --fsize=BYTES runs both gates under that file-size limit.
+#   an ENV of --fsize=BYTES runs both gates under that file-size limit; --full-disk puts each
+#   node on a small file system of its own, filled up after the record is made (skipped where
+#   no file system can be mounted).
 compare() {
   local name=$1 cents=$2 keys=$3 silence=$4
   shift 4
-  local settings=() limit=()
+  local settings=() limit=() full=0
   while [ $# -gt 0 ] && [ "$1" != -- ]; do
     case $1 in
     --fsize=*) limit=(prlimit "$1" --) ;;
+    --full-disk) full=1 ;;
     *) settings+=("$1") ;;
     esac
     shift
@@ -39,7 +43,16 @@ compare() {
   for side in posix windows; do
     local node=$scratch/$name/$side
     mkdir -p "$node"
+    if [ $full -eq 1 ]; then
+      if ! mount -t tmpfs -o size=64k,mode=0755 tmpfs "$node" 2>/dev/null; then
+        echo "skip $name: no small file system can be mounted here"
+        umount "$scratch/$name/posix" 2>/dev/null
+        return 0
+      fi
+      mounts+=("$node")
+    fi
     [ "$cents" = none ] || "$record_tool" make "$node/UserRec.Bin" "$cents" >/dev/null
+    [ $full -eq 0 ] || dd if=/dev/zero of="$node/filler" bs=4k 2>/dev/null
     local gate=("$posix_gate")
     [ $side = windows ] && gate=("$wine_run" "$windows_gate")
     ( # both gates at once
@@ -51,6 +64,7 @@ compare() {
   done
   wait
   local here=$scratch/$name
+  [ $full -eq 0 ] || rm -f "$here/posix/filler" "$here/windows/filler"
   # A log line names its process and its node, and its seconds may differ: the rest must not.
   local log
   for log in "$here"/*/gate.log; do
@@ -101,6 +115,7 @@ compare week_far_west 500 'y\r' 0 'TZ=<-12>+12' -- 1 2 3 4 5 6 7
 compare logged 500 'y\r' 0 'TZ=<+0530>-0530' TOLLVANE_LOG=gate.log --
 compare logged_missing none 'y\r' 0 'TZ=<-0930>+0930' TOLLVANE_LOG=gate.log --
 compare size_limit 500 'y\r' 0 --fsize=400 --
+compare full_disk 500 'y\r' 0 --full-disk --
 compare help 500 '' 0 -- --help
 compare version 500 '' 0 -- --version
 
