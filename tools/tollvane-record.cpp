@@ -10,12 +10,14 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "bbsfiles/WC_Type.hpp"
 #include "kit/Morvel.hpp"
 #include "lang/Binary_Files.hpp"
 #include "lang/Failures.hpp"
 #include "lang/Literals.hpp"
+#include "platform/Host.hpp"
 
 namespace {
 
@@ -83,6 +85,17 @@ bool Parse_Cents(std::string_view word, std::int32_t& cents) {
 }
 
 // The directory a file goes into, as the user wrote it ("." for a bare name).
+// Names are UTF-8 here, as the command words and the kit's files take them on every host; a
+// path's own narrow form is the ANSI code page's on Windows, which cannot hold every name.
+fs::path Path_Of(std::string_view utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Name_Of(const fs::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 fs::path Directory_Of(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
@@ -113,7 +126,7 @@ void Make_User_Record(const fs::path& file, std::int32_t cents) {
     record.ExpireDate = WC_Type::To_Date_Time(2027, 3, 1, 0, 0, 0).Date;
     record.TimesOn = WC_Type::WC_Integer_Type{42};
     record.SubscriptionBalance = static_cast<WC_Type::WC_Long_Integer>(cents);
-    WC_Type::Write_User_Record(record, file.string());
+    WC_Type::Write_User_Record(record, Name_Of(file));
 }
 
 // A record image laid out field by field at the offsets of the BBS's files.
@@ -220,7 +233,7 @@ std::string Conference_Bytes() {
 
 void Write_Bytes(const fs::path& file, const std::string& bytes) {
     lang::Byte_File out;
-    out.Create(file.string());
+    out.Create(Name_Of(file));
     for (const char c : bytes)
         out.Write(static_cast<std::uint8_t>(c));
     out.Close();
@@ -230,8 +243,8 @@ int Make(const fs::path& file, std::string_view cents_word) {
     std::int32_t cents = 0;
     if (!Parse_Cents(cents_word, cents)) return Usage_Status;
     if (!Is_Directory(Directory_Of(file)))
-        return Fail("directory " + Directory_Of(file).string() +
-                    " does not exist; make it first (mkdir -p " + Directory_Of(file).string() +
+        return Fail("directory " + Name_Of(Directory_Of(file)) +
+                    " does not exist; make it first (mkdir -p " + Name_Of(Directory_Of(file)) +
                     ")");
     Make_User_Record(file, cents);
     return 0;
@@ -242,7 +255,7 @@ int Show(const fs::path& file) {
         std::fprintf(stderr, "tollvane-record: only a file named UserRec.Bin can be shown\n");
         return Usage_Status;
     }
-    if (!Exists(file)) return Fail(file.string() + " is missing");
+    if (!Exists(file)) return Fail(Name_Of(file) + " is missing");
     // The record reader takes UserRec.Bin from the current directory.
     const auto here = fs::current_path();
     fs::current_path(Directory_Of(file));
@@ -265,11 +278,11 @@ int Node(const fs::path& directory, std::string_view cents_word) {
     const char* const names[] = {"UserRec.Bin", "MakeWild.Dat", "ConfDesc.Dat"};
     for (const char* name : names)
         if (Exists(directory / name))
-            return Fail((directory / name).string() + " exists already; nothing was written");
+            return Fail(Name_Of(directory / name) + " exists already; nothing was written");
     std::error_code error;
     fs::create_directories(directory, error);
     if (!Is_Directory(directory))
-        return Fail("cannot make the directory " + directory.string() +
+        return Fail("cannot make the directory " + Name_Of(directory) +
                     (error ? ": " + error.message() : std::string()));
     Make_User_Record(directory / "UserRec.Bin", cents);
     Write_Bytes(directory / "MakeWild.Dat", Config_Bytes());
@@ -277,29 +290,31 @@ int Node(const fs::path& directory, std::string_view cents_word) {
     return 0;
 }
 
-int Run(int argc, char** argv) {
-    if (argc == 2) {
-        const std::string_view word = argv[1];
+int Run(const std::vector<std::string>& words) {
+    const std::size_t count = words.size();
+    if (count == 1) {
+        const std::string_view word = words[0];
         if (word == "--help" || word == "-h") return Help();
         if (word == "--version") {
             std::printf("tollvane-record %s\n", TOLLVANE_VERSION);
             return 0;
         }
     }
-    if (argc < 3) return Usage();
-    const std::string_view command = argv[1];
-    const fs::path file = argv[2];
+    if (count < 2) return Usage();
+    const std::string_view command = words[0];
+    const fs::path file = Path_Of(words[1]);
     Morvel::Start_Units();
     if (command == "make") {
-        if (argc != 4) {
-            if (argc == 3)
+        if (count != 3) {
+            if (count == 2)
                 std::fprintf(stderr, "tollvane-record: make needs CENTS after FILE\n");
             return Usage();
         }
-        return Make(file, argv[3]);
+        return Make(file, words[2]);
     }
-    if (command == "show" && argc == 3) return Show(file);
-    if (command == "node" && (argc == 3 || argc == 4)) return Node(file, argc == 4 ? argv[3] : "");
+    if (command == "show" && count == 2) return Show(file);
+    if (command == "node" && (count == 2 || count == 3))
+        return Node(file, count == 3 ? std::string_view(words[2]) : std::string_view());
     return Usage();
 }
 
@@ -307,10 +322,11 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return Run(argc, argv);
+        // The words as the host hands them over: on Windows from the UTF-16 command line.
+        return Run(platform::Command_Words(argc, argv));
     } catch (const lang::Failure& failure) {
         return Fail(failure.what());
     } catch (const fs::filesystem_error& error) {
-        return Fail(error.code().message() + ": " + error.path1().string());
+        return Fail(error.code().message() + ": " + Name_Of(error.path1()));
     }
 }

@@ -394,10 +394,12 @@ bool Same_Security(HANDLE fresh, HANDLE old) {
 }
 
 // What a new file would lose: other hard links (they would keep the old bytes), attributes
-// that only the BBS sets, named streams.
+// that only the BBS sets, compression or encryption set on the file itself (a new file takes
+// its folder's), named streams.
 bool Needs_In_Place(const File_Info& info, const std::wstring& path) {
     return info.links > 1 ||
-           (info.attributes & (FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN)) != 0 ||
+           (info.attributes & (FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN |
+                               FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_ENCRYPTED)) != 0 ||
            Has_Named_Streams(path);
 }
 

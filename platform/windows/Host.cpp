@@ -108,9 +108,20 @@ Fault Write_All(int fd, std::string_view bytes) {
         while (!bytes.empty()) {
             const int size = bytes.size() > (1u << 30) ? (1 << 30) : static_cast<int>(bytes.size());
             const int sent = ::send(socket, bytes.data(), size, 0);
+            const int error = sent == SOCKET_ERROR ? ::WSAGetLastError() : 0;
             // Wine's send refuses a socket the process inherited, which takes WriteFile.
-            if (sent == SOCKET_ERROR && ::WSAGetLastError() == WSAENOTSOCK)
+            if (error == WSAENOTSOCK)
                 return Write_Handle(handle, bytes) ? Fault::None : Fault::Device;
+            if (error == WSAEWOULDBLOCK) {
+                // A non-blocking socket whose send buffer is full: a slow caller, not a fault.
+                fd_set ready;
+                FD_ZERO(&ready);
+                FD_SET(socket, &ready);
+                if (::select(0, nullptr, &ready, nullptr, nullptr) == SOCKET_ERROR)
+                    return Fault::Device;
+                continue;
+            }
+            if (error == WSAEINTR) continue;
             if (sent <= 0) return Fault::Device;
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
@@ -145,10 +156,19 @@ std::vector<std::string> Command_Words(int argc, const char* const* argv) {
     std::vector<std::string> words;
     // The runtime's argv is in the ANSI code page, which cannot hold every name: the same
     // split of the UTF-16 command line gives the words in UTF-8. Words that are not the
-    // runtime's own argv (a caller that built them itself) are taken as they are.
+    // runtime's own argv (a caller that built them itself) are taken as they are: the command
+    // line's words are taken only where each one in the ANSI code page is argv's word.
     int count = 0;
-    LPWSTR* wide = argv == __argv ? ::CommandLineToArgvW(::GetCommandLineW(), &count) : nullptr;
-    const bool from_command_line = wide != nullptr && count == argc;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    bool from_command_line = wide != nullptr && count == argc;
+    for (int i = 1; from_command_line && i < argc; ++i) {
+        const int size = ::WideCharToMultiByte(CP_ACP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string ansi(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+        if (size > 0)
+            ::WideCharToMultiByte(CP_ACP, 0, wide[i], -1, ansi.data(), size, nullptr, nullptr);
+        if (!ansi.empty()) ansi.pop_back(); // its NUL
+        from_command_line = argv[i] != nullptr && ansi == argv[i];
+    }
     for (int i = 1; i < argc && words.size() < 30; ++i)
         words.push_back(from_command_line ? windows::Narrow(wide[i]) : std::string(argv[i]));
     if (wide != nullptr) ::LocalFree(wide);

@@ -92,8 +92,15 @@ class Pipe_Reader {
             state.done = false;
             state.changed.notify_all();
         }
-        while (!state.done)
-            if (state.changed.wait_until(lock, deadline) == std::cv_status::timeout) return false;
+        while (!state.done) {
+            if (state.changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+                // The limit has ended the input for good. The read in progress goes too: where
+                // one handle is the input and the output (a serial line, a duplex pipe), Windows
+                // would hold every write behind it, the caller's last line among them.
+                if (state.thread != nullptr) ::CancelSynchronousIo(state.thread);
+                return false;
+            }
+        }
         bytes = std::move(state.bytes);
         error = state.error;
         ok = state.ok;
@@ -119,13 +126,20 @@ class Pipe_Reader {
         DWORD error = 0;
         bool ok = false;
         bool abandoned = false;
+        HANDLE thread = nullptr; // the reading thread, for CancelSynchronousIo
     };
 
     static void Serve(State& state) {
         std::unique_lock lock(state.mutex);
+        ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
+                          &state.thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
         for (;;) {
             state.changed.wait(lock, [&] { return (state.busy && !state.done) || state.abandoned; });
-            if (state.abandoned) return;
+            if (state.abandoned) {
+                if (state.thread != nullptr) ::CloseHandle(state.thread);
+                state.thread = nullptr;
+                return;
+            }
             const HANDLE handle = state.handle;
             std::string bytes(state.size, '\0');
             lock.unlock();
@@ -310,7 +324,17 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
             if (n == 1) return Fault::None;
             if (n == 0) return Fault::End;
             const int error = ::WSAGetLastError();
-            if (error == WSAEINTR || error == WSAEWOULDBLOCK) continue;
+            if (error == WSAEINTR) continue;
+            if (error == WSAEWOULDBLOCK && !limited) {
+                // A non-blocking socket: wait until it has a byte, rather than spin on it.
+                fd_set ready;
+                FD_ZERO(&ready);
+                FD_SET(socket, &ready);
+                if (::select(0, &ready, nullptr, nullptr, nullptr) == SOCKET_ERROR)
+                    return Socket_Error(::WSAGetLastError());
+                continue;
+            }
+            if (error == WSAEWOULDBLOCK) continue; // waited for above, under the limit
             return Socket_Error(error);
         }
     }

@@ -269,6 +269,20 @@ TEST(Windows_Gate, a_closed_connection_at_the_question_is_the_caller_gone) {
 
 // The gate in a node folder whose name is not ASCII, with words in the command line that need
 // quoting: the C runtime's split, as on DOS.
+// The record tool takes its names from the UTF-16 command line, so one that the ANSI code page
+// cannot hold (Greek and Japanese letters) is made and shown where it was named.
+TEST(Windows_Record_Tool, names_in_any_script) {
+    Temp_Dir dir;
+    const std::string node = dir.File("\xce\xb1\xce\xb2-\xe6\x97\xa5\xe6\x9c\xac");
+    const auto made = Run_Program(TOLLVANE_RECORD_BINARY, {"node", node, "500"}, "", dir.Path());
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(std::filesystem::exists(Path_Of(node + "/UserRec.Bin")));
+    const auto shown =
+        Run_Program(TOLLVANE_RECORD_BINARY, {"show", node + "/UserRec.Bin"}, "", dir.Path());
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("balance 500 cents"), std::string::npos) << shown.out << shown.err;
+}
+
 TEST(Windows_Gate, a_node_folder_with_a_non_ascii_name) {
     Temp_Dir dir;
     const std::string node = dir.File("Knoten-\xc3\xa4\xc3\xb6");
