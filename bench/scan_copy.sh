@@ -12,9 +12,12 @@
 # 1 when an answer is wrong (Scan's position differs from grep's, the copy differs from the
 # expected bytes) or a goal is missed, 2 when the script cannot run at all.
 #
+# The floors are timed beside them: dd reading the file through for Scan, dd copying it in
+# 128 KiB pieces and the same flush for Copy_File.
+#
 # Usage: bench/scan_copy.sh [SIZE_MIB]        (default 1024; build first:
 #                                              cmake --preset default && cmake --build --preset default)
-# Needs bash, python3, grep and cp; nothing else.
+# Needs bash, python3, grep, cp and dd; nothing else. A run of 1024 MiB takes about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=build/default/bench/filemv_bench
@@ -93,6 +96,12 @@ commands = {
                os.path.join(work, "cpsync.txt"), work],
     # The same destination each run, so each copy replaces the last as cp's did.
     "copy": [bench, "copy", big, os.path.join(work, "copy.txt")],
+    # The floors: reading the file through, as any scan must; and reading it and writing it
+    # through the program in pieces of the size Copy_File uses, then the same flush, as any copy
+    # that passes the bytes through the program must.
+    "read": ["dd", "if=" + big, "of=/dev/null", "bs=128K", "status=none"],
+    "ddsync": ["sh", "-c", 'dd if="$1" of="$2" bs=128K status=none && sync "$2" "$3"', "sh",
+               big, os.path.join(work, "dd.txt"), work],
 }
 runs = {name: [] for name in commands}
 for _ in range(5):
@@ -101,7 +110,7 @@ for _ in range(5):
         runs[name].append(run(argv))
         # The gigabyte just written goes to the disk before the next command runs, untimed,
         # so that no command is timed while the kernel writes out another's output.
-        if name in ("cp", "cpsync", "copy"):
+        if name in ("cp", "cpsync", "copy", "ddsync"):
             os.sync()
 seconds = {name: statistics.median(r[0] for r in rs) for name, rs in runs.items()}
 peak = {name: max(r[1] for r in rs) for name, rs in runs.items()}
@@ -148,14 +157,20 @@ if copied.digest() != digest.digest():
 
 goals = (("Scan with case / grep -F", "scan", "grep", 1.0),
          ("Scan without case / grep -i -F", "scani", "grepi", 0.7),
+         ("Scan with case / read", "scan", "read", 1.25),
+         ("Scan without case / read", "scani", "read", 1.25),
          ("Copy_File / cp + flush", "copy", "cpsync", 1.3),
+         ("Copy_File / dd bs=128K + flush", "copy", "ddsync", 1.2),
          ("Copy_File / cp (no flush)", "copy", "cp", None))
+print("every run, in seconds (in the order they ran, interleaved with the other commands):")
+for name, rs in runs.items():
+    print(f"  {name:7} " + "  ".join(f"{r[0]:6.3f}" for r in rs))
 print("medians of 5 interleaved runs, warm cache")
 for what, ours, theirs, goal in goals:
     ratio = seconds[ours] / seconds[theirs]
     verdict = "(no goal: cp leaves its copy unflushed)" if goal is None else \
         "ok" if ratio <= goal else "MISSED"
-    target = "" if goal is None else f"goal <= {goal:.1f}  "
+    target = "" if goal is None else f"goal <= {goal:.2f}  "
     print(f"{what:32} {seconds[ours]:6.3f} s vs {seconds[theirs]:6.3f} s  "
           f"ratio {ratio:5.2f}  {target}{verdict}")
     if goal is not None and ratio > goal:

@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -92,83 +87,6 @@ class Input {
 
   private:
     int fd_ = -1;
-};
-
-// Runs one job at a time in a thread of its own, started with the first job, while the caller
-// goes on: a long file is written one block behind the reading and rewriting. Where no thread
-// can be started, each job runs at once in the caller's. A job's failure reaches the caller at
-// its next Run or Finish.
-class Worker {
-  public:
-    Worker() = default;
-    ~Worker() { Stop(); }
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-
-    // Waits for the job before, then hands this one over.
-    void Run(std::function<void()> job) {
-        if (!started_) Start();
-        if (!thread_.joinable()) return job();
-        Wait();
-        const std::lock_guard lock(mutex_);
-        job_ = std::move(job);
-        changed_.notify_all();
-    }
-    // Waits for the last job and ends the thread: none is left to take a signal that the
-    // caller holds back next.
-    void Finish() {
-        Wait();
-        Stop();
-    }
-
-  private:
-    void Wait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !job_; });
-        if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-    }
-    void Start() {
-        started_ = true;
-        try {
-            thread_ = std::thread([this] { Serve(); });
-        } catch (const std::system_error&) {
-        }
-    }
-    void Stop() {
-        if (!thread_.joinable()) return;
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    void Serve() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [&] { return job_ || stopping_; });
-            if (!job_) return;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                job_();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            if (error && !error_) error_ = error;
-            job_ = nullptr;
-            changed_.notify_all();
-        }
-    }
-
-    bool started_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::function<void()> job_; // set while a job is handed over or running
-    bool stopping_ = false;
-    std::exception_ptr error_;
-    std::thread thread_;
 };
 
 // The text files' line ends (LF, and a CR before it) and Ctrl-Z are no characters.
@@ -768,8 +686,7 @@ class Piece_Writer {
 // pass over each block, into a buffer handed to the destination in large page-sized writes.
 class Line_Writer {
   public:
-    explicit Line_Writer(int fd)
-        : first_(Buffer_Size), second_(Buffer_Size), out_(first_.Data()), pieces_(fd) {}
+    explicit Line_Writer(int fd) : buffer_(Buffer_Size), out_(buffer_.Data()), pieces_(fd) {}
 
     // The next block of the source (2 * Chunk readable bytes after it): its characters, and
     // its LFs as line ends.
@@ -873,32 +790,21 @@ class Line_Writer {
         out_[used_++] = '\n';
         column_ = 0;
     }
-    // Whole pages handed to the writer, the rest moved to the front of the other buffer for
-    // the next piece; everything when last, by the caller once the writer has ended.
+    // Whole pages written, the rest (less than a page) moved to the front for the next piece;
+    // everything when last.
     void Flush(bool last) {
-        if (last) {
-            writer_.Finish();
-            pieces_.Put(out_, used_);
-            used_ = 0;
-            return;
-        }
-        const std::size_t whole = used_ / Page * Page;
-        char* const next = out_ == first_.Data() ? second_.Data() : first_.Data();
-        // The piece before was in next: the job that writes this one starts once it is written.
-        writer_.Run([this, data = out_, whole] { pieces_.Put(data, whole); });
-        std::memcpy(next, out_ + whole, used_ - whole);
+        const std::size_t whole = last ? used_ : used_ / Page * Page;
+        pieces_.Put(out_, whole);
+        std::memmove(out_, out_ + whole, used_ - whole);
         used_ -= whole;
-        out_ = next;
     }
 
-    // Two buffers: one filled while the other is written.
-    Aligned_Buffer first_, second_;
-    char* out_;
+    Aligned_Buffer buffer_;
+    char* const out_;
     std::size_t used_ = 0;
     std::size_t column_ = 0;
     const Lanes_Width lanes_ = Host_Lanes();
     Piece_Writer pieces_;
-    Worker writer_; // last: it ends before the buffers it writes from go
 };
 
 // The fresh destination, removed unless it was committed.

@@ -24,8 +24,8 @@ void Demonstrate();
 // source does not end it, every one ending CR LF; a line of more than 255 characters arrives
 // as lines of 255 and the rest. The copy replaces to_name only when complete (to_name may name
 // the source itself); on any failure to_name is as it was. A missing source is name_error; a
-// source or destination that is not a plain file is use_error. A long copy is written by a
-// second thread of the program while the source is read; it has ended when Copy_File returns.
+// source or destination that is not a plain file is use_error. One pass in the caller's own
+// thread: each block read, rewritten and written in turn.
 void Copy_File(std::string_view from_name, std::string_view to_name);
 // Deletes a plain file that may be written, without changing it first: missing is name_error;
 // a directory, FIFO, device or a file we may not write is use_error.

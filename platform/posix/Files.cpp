@@ -760,6 +760,12 @@ Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& repl
 
 Fault Open_Content(Replacement& replacement) {
     if (!replacement.active || replacement.content_fd >= 0) return Fault::Use;
+    // The target's cached pages are of no use once the new version replaces it, and a long new
+    // version needs as many fresh ones: handed back to the host now (only a hint; the file
+    // itself is untouched), they are the ones the new version's pages are made from. A host that
+    // must first clear or fetch memory it has not used for a while (a virtual machine's guest)
+    // otherwise pays that for every page of the copy.
+    if (replacement.fd >= 0) (void)::posix_fadvise(replacement.fd, 0, 0, POSIX_FADV_DONTNEED);
     // Beside the target, so that it can be renamed over it: a nameless file there (beside it
     // even for a rewrite in place, whose copy then stays on the target's own disk).
     Descriptor directory;
