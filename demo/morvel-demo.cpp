@@ -38,6 +38,7 @@ int Usage() {
 int Help() {
     std::printf(
         "usage: morvel-demo UNIT\n"
+        "       morvel-demo --help | -h | --version\n"
         "Runs the demonstration of one unit of the Morvel kit in the current directory.\n"
         "units:%s\n"
         "  WC_Type  lists ConfDesc.Dat, MakeWild.Dat and UserRec.Bin of this directory\n"

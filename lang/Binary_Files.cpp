@@ -5,6 +5,7 @@
 
 #include "lang/Failures.hpp"
 #include "lang/Text_IO.hpp"
+#include "platform/Operator_Log.hpp"
 
 namespace lang {
 namespace {
@@ -60,9 +61,15 @@ void Byte_File::Create(const std::string& name, Kept_File&& read, std::string pl
 
 void Byte_File::Check_Begun(platform::Fault fault, const std::string& name,
                             const std::string& place) {
-    const std::string_view why = replacement_.why;
+    std::string why(replacement_.why);
+    // Who "this user" is, and what would let the write through.
+    if (why == "may not be written by this user") {
+        const std::string user = platform::User_Name();
+        if (!user.empty())
+            why += " (" + user + "): let " + user + " write it, or run the program as a user who may";
+    }
     if (fault != platform::Fault::None) platform::Abandon_Replace(replacement_);
-    Check(fault, why.empty() ? name : name + " " + std::string(why), place);
+    Check(fault, why.empty() ? name : name + " " + why, place);
 }
 
 void Byte_File::Write(std::uint8_t item) {

@@ -1,6 +1,8 @@
 #include "lang/Text_IO.hpp"
 
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "lang/Failures.hpp"
 #include "platform/Files.hpp"
@@ -77,6 +79,12 @@ void Text_File::Flush() {
     const platform::Fault fault = platform::Write_All(fd_, buffer_);
     buffer_.clear();
     Check(fault);
+}
+
+void Flush_Standard_Output() {
+    std::cout.flush();
+    std::fflush(stdout);
+    Standard_Output().Flush();
 }
 
 namespace {

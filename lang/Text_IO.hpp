@@ -62,9 +62,10 @@ class Text_File {
 inline Text_File& Standard_Output() {
     return Text_File::Standard_Output();
 }
-inline void Flush_Standard_Output() {
-    Standard_Output().Flush();
-}
+// Flushes the C++ and C standard output streams (std::cout, stdout) first, then the kit's own:
+// done before every read of either console and every direct write, so that a program's own
+// output reaches the caller before the question it precedes.
+void Flush_Standard_Output();
 
 // Standard input as a text file. It reads the one keyboard that the direct console reads too,
 // so the two never lose or reorder each other's bytes; standard output is flushed first, so a

@@ -17,6 +17,10 @@ std::string Local_Time_Stamp();
 
 long Process_Id();
 
+// The name of the user the program runs as (its effective user), or its number where it has
+// no name; empty when it cannot be found out.
+std::string User_Name();
+
 // The working directory as an absolute path; empty when it cannot be found out.
 std::string Working_Directory();
 

@@ -35,7 +35,8 @@ void Set(WC_Type::WC_String& field, std::string_view text) {
 
 const char* const Usage_Text = "usage: tollvane-record make FILE CENTS\n"
                                "       tollvane-record show FILE\n"
-                               "       tollvane-record node DIR [CENTS]\n";
+                               "       tollvane-record node DIR [CENTS]\n"
+                               "       tollvane-record --help | -h | --version\n";
 
 int Usage() {
     std::fprintf(stderr, "%s(tollvane-record --help tells more)\n", Usage_Text);

@@ -16,7 +16,7 @@
 namespace platform {
 namespace {
 
-constexpr unsigned char NUL = 0, LF = 10, CR = 13;
+constexpr unsigned char NUL = 0, LF = 10;
 
 // What the signal handlers need. Written only outside them, with a fence before the flag, so a
 // handler that sees guard_active also sees the settings.

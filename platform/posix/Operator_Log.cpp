@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -36,6 +37,29 @@ std::string Local_Time_Stamp() {
 
 long Process_Id() {
     return static_cast<long>(::getpid());
+}
+
+std::string User_Name() {
+    // From /etc/passwd itself: the gate is linked statically, where the name service's other
+    // sources cannot be loaded. A user found nowhere there is named by number.
+    const uid_t user = ::geteuid();
+    const std::string number = std::to_string(user);
+    if (std::FILE* passwd = std::fopen("/etc/passwd", "re")) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, passwd) != nullptr) {
+            const std::string_view entry(line);
+            const std::size_t name_end = entry.find(':');
+            const std::size_t id_at = entry.find(':', name_end + 1);
+            if (name_end == std::string_view::npos || id_at == std::string_view::npos) continue;
+            const std::size_t id_end = entry.find(':', id_at + 1);
+            if (entry.substr(id_at + 1, id_end - id_at - 1) == number) {
+                std::fclose(passwd);
+                return std::string(entry.substr(0, name_end));
+            }
+        }
+        std::fclose(passwd);
+    }
+    return "uid " + number;
 }
 
 std::string Working_Directory() {

@@ -63,6 +63,13 @@ long Process_Id() {
     return static_cast<long>(::GetCurrentProcessId());
 }
 
+std::string User_Name() {
+    wchar_t name[257];
+    DWORD size = 257;
+    if (::GetUserNameW(name, &size) == 0 || size == 0) return {};
+    return Narrow(std::wstring_view(name, size - 1));
+}
+
 std::string Working_Directory() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

@@ -906,7 +906,8 @@ TEST_F(User_Record, failures_a_newcomer_meets_first_say_what_is_wrong) {
     }
 }
 
-// A record the gate's user may not write is refused in those words, before anything changes.
+// A record the gate's user may not write is refused in those words, naming that user and the
+// way out, before anything changes.
 TEST_F(User_Record, read_only_record_is_refused_in_words) {
     if (Privileged()) GTEST_SKIP() << "running as root: permissions do not stop a write";
     dir_.Write("UserRec.Bin", Craft(User_Fields, Realistic_User()).bytes);
@@ -915,7 +916,17 @@ TEST_F(User_Record, read_only_record_is_refused_in_words) {
     ASSERT_EQ(Capture([&] { Read_User_Record(record); }).failure, "");
     const Outcome outcome = Capture([&] { Write_User_Record(record, "UserRec.Bin"); });
     EXPECT_EQ(outcome.failure, "use_error");
-    EXPECT_EQ(outcome.message, "UserRec.Bin may not be written by this user");
+    EXPECT_EQ(outcome.message.rfind("UserRec.Bin may not be written by this user (", 0), 0u)
+        << outcome.message;
+    EXPECT_NE(outcome.message.find("): let "), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find(", or run the program as a user who may"), std::string::npos)
+        << outcome.message;
+#ifndef _WIN32
+    if (::geteuid() == 65534) { // the test script's unprivileged run
+        EXPECT_NE(outcome.message.find(" (nobody): let nobody write it"), std::string::npos)
+            << outcome.message;
+    }
+#endif
     EXPECT_EQ(dir_.Read("UserRec.Bin"), Craft(User_Fields, Realistic_User()).bytes);
 }
 

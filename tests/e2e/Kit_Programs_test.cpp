@@ -37,6 +37,16 @@ TEST(Kit_Run, the_body_gives_the_status_and_a_failure_gives_the_report_and_1) {
     }
 }
 
+// A program's own lines through std::cout and stdout come before the question that follows
+// them, on a pipe too, where those streams would otherwise hold them until exit.
+TEST(Kit_Run, the_programs_own_output_comes_before_the_next_question) {
+    Temp_Dir dir;
+    const auto run = Run_Program(KIT_RUN_BINARY, {"streams"}, "y\r", dir.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("found at 1\nand by printf\nGo on? (Y/N) [N]: ", 0), 0u)
+        << Escaped(run.out);
+}
+
 // What a standard-console reply leaves of its line (past the three characters it takes and the
 // fourth that is dropped) answers the next direct-console question.
 TEST(Kit_Run, the_rest_of_a_standard_console_reply_answers_the_next_question) {

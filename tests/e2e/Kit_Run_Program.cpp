@@ -7,7 +7,10 @@
 //   mixed      a three-character reply on the standard console, then a yes/no question on the
 //              direct console, which the rest of that reply's line answers: "[abc] YES"
 //   idle-line  a two-second idle limit, then a line read on the standard console
+//   streams    a line through std::cout and one through stdout, then a yes/no question
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +33,12 @@ int main(int argc, char** argv) {
         }
         if (how == "fail") throw lang::Name_Error("ConfDesc.Dat", lang::Place_In("Kit_Run"));
         if (how == "foreign") throw std::runtime_error("outside the kit");
+        if (how == "streams") {
+            std::cout << "found at 1\n";
+            std::printf("and by printf\n");
+            ConsMVD::Ask_Yes_No("Go on? ", false);
+            return 0;
+        }
         if (how == "mixed") {
             lang::Text reply(1, 3);
             ConsMV::Ask_String(reply, "Name ", "X");

@@ -115,8 +115,10 @@ TEST(Windows_Gate, a_read_only_record_is_refused_and_left_unchanged) {
               0);
     const auto run = Run_Program(TOLLVANE_BINARY, {}, "y\r", dir.Path());
     EXPECT_NE(run.out.find(Question + "y\r\n\rException never handled: use_error\r\n"
-                                      "UserRec.Bin may not be written by this user"),
+                                      "UserRec.Bin may not be written by this user ("),
               std::string::npos)
+        << Escaped(run.out);
+    EXPECT_NE(run.out.find(", or run the program as a user who may"), std::string::npos)
         << Escaped(run.out);
     EXPECT_EQ(Escaped(dir.Read("UserRec.Bin")), Escaped(Record(500)));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"UserRec.Bin"});
