@@ -18,7 +18,7 @@ install(TARGETS morvel EXPORT Morvel_Targets ARCHIVE DESTINATION ${CMAKE_INSTALL
 # Headers keep the tree's layout, so "console/ConsMVD.hpp" is found from include/morvel alone.
 # Every kit folder by glob: units are added all the time. The hosts' own folders under platform/
 # hold their sources and private headers: nothing a user of the kit includes.
-foreach(folder platform lang console bbsfiles support kit)
+foreach(folder platform lang console bbsfiles support door kit)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/ DESTINATION ${MORVEL_INCLUDE_DIR}/${folder}
           OPTIONAL FILES_MATCHING PATTERN "*.hpp"
           PATTERN "posix" EXCLUDE PATTERN "windows" EXCLUDE) # each host's own sources

@@ -4,22 +4,32 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bbsfiles/WC_Type.hpp"
 #include "console/ConsMV.hpp"
 #include "console/ConsMVD.hpp"
 #include "kit/Morvel.hpp"
 #include "support/ErroMV.hpp"
+#include "door/SessMV.hpp"
 #include "support/FileMV.hpp"
 
 namespace {
 
-const std::map<std::string, std::function<void()>, std::less<>> Demonstrations = {
-    {"ConsMV", ConsMV::Demonstrate},
-    {"ConsMVD", ConsMVD::Demonstrate},
-    {"ErroMV", ErroMV::Demonstrate},
-    {"FileMV", FileMV::Demonstrate},
-    {"WC_Type", WC_Type::Demonstrate},
+using Words = std::vector<std::string>;
+
+// Each takes the words after its name; only the session's demonstration has any use for them.
+template <void (*Demonstration)()> void Without_Words(const Words&) {
+    Demonstration();
+}
+
+const std::map<std::string, std::function<void(const Words&)>, std::less<>> Demonstrations = {
+    {"ConsMV", Without_Words<ConsMV::Demonstrate>},
+    {"ConsMVD", Without_Words<ConsMVD::Demonstrate>},
+    {"ErroMV", Without_Words<ErroMV::Demonstrate>},
+    {"FileMV", Without_Words<FileMV::Demonstrate>},
+    {"SessMV", [](const Words& words) { SessMV::Demonstrate(words); }},
+    {"WC_Type", Without_Words<WC_Type::Demonstrate>},
 };
 
 std::string Unit_Names() {
@@ -45,6 +55,9 @@ int Help() {
         "           (tollvane-record node DIR makes a sample set)\n"
         "  FileMV   scans a text file for a text (ENTER takes Morvel.Doc)\n"
         "  ConsMV, ConsMVD, ErroMV  show the unit and wait for ENTER\n"
+        "  SessMV   (or Session) reads the drop file that the door words after it name\n"
+        "           (-D FILE|DIR, -N NODE, -H HANDLE, -L, -T MINUTES, -P PORT), shows every value\n"
+        "           of the session, then asks a question over the caller's connection\n"
         "Status: 0 when the demonstration ran, 1 when an error ended it with the report\n"
         "\"Exception never handled:\", 64 for a unit it does not know.\n"
         "See morvel-demo(1).\n",
@@ -63,12 +76,15 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    if (argc != 2) return Usage();
-    const auto found = Demonstrations.find(std::string_view(argv[1]));
+    if (argc < 2) return Usage();
+    // The session's demonstration answers to what it shows, too.
+    const std::string_view unit = std::string_view(argv[1]) == "Session" ? "SessMV" : argv[1];
+    const auto found = Demonstrations.find(unit);
     if (found == Demonstrations.end()) return Usage();
+    if (argc != 2 && found->first != "SessMV") return Usage(); // only it takes words
 
-    return Morvel::Run(argc, argv, [&] {
-        found->second();
+    return Morvel::Run(argc, argv, [&](const Words& words) {
+        found->second(Words(words.begin() + 1, words.end()));
         return 0;
     });
 }

@@ -6,6 +6,7 @@
 #include "console/FloaMVD.hpp"
 #include "console/InteMVD.hpp"
 #include "console/TextMVD.hpp"
+#include "door/SessMV.hpp"
 #include "lang/Report.hpp"
 #include "platform/Files.hpp"
 #include "platform/Host.hpp"
@@ -40,6 +41,7 @@ void Start_Units() {
     FloaMVD::Start();
     InteMVD::Start();
     ConsMVD::Start();
+    SessMV::Start();
 }
 
 // A report says the program failed; a script that runs it must be able to tell.

@@ -51,4 +51,16 @@ char Input_Text_File::Get_Char(bool& line_end) {
     }
 }
 
+std::string Read_Small_File(const std::string& name, std::size_t most) {
+    int fd = -1;
+    Check(platform::Open_Input(name, fd), name);
+    std::string bytes(most + 1, '\0');
+    std::size_t got = 0;
+    const platform::Fault fault = platform::Read_Fully(fd, bytes.data(), bytes.size(), got);
+    platform::Close(fd);
+    Check(fault, name);
+    bytes.resize(got);
+    return bytes;
+}
+
 } // namespace lang

@@ -31,4 +31,9 @@ class Input_Text_File {
     std::size_t next_ = 0;
 };
 
+// A small file's bytes as they are, at most most + 1 of them (more than most: the file is
+// longer): name_error when missing, use_error when not a plain file (nothing waits on a FIFO or
+// a device).
+std::string Read_Small_File(const std::string& name, std::size_t most);
+
 } // namespace lang

@@ -59,6 +59,17 @@ inline Fault Write_Output(std::string_view bytes) {
     return Write_All(1, bytes);
 }
 
+// The caller's connection as the standard input and output of the process, for a door whose
+// BBS hands the caller over another way. Use_Handle_As_Standard: a socket the process inherited
+// (a POSIX descriptor, a Windows SOCKET at its full width) or, with serial, a serial line's
+// handle; Use when it is not open or not of that kind. Connect_Loopback_As_Standard: a TCP
+// connection to the port on the loop-back address, made once; Use when nothing listens there.
+Fault Use_Handle_As_Standard(long long handle, bool serial);
+Fault Connect_Loopback_As_Standard(int port);
+
+// Whether standard input is a terminal (on Windows, a console).
+bool Input_Is_Terminal();
+
 // ANSI: attributes back to light grey on black, erase the display, optionally cursor home.
 std::string Clear_Screen_Sequence(bool home);
 

@@ -4,12 +4,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
 #include <climits>
 #include <ctime>
 #include <poll.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,6 +208,54 @@ Fault Write_All(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return Fault::None;
+}
+
+namespace {
+
+Fault As_Standard(int fd) {
+    if (::dup2(fd, 0) < 0 || ::dup2(fd, 1) < 0) return Fault::Device;
+    return Fault::None;
+}
+
+} // namespace
+
+Fault Use_Handle_As_Standard(long long handle, bool serial) {
+    struct stat info {};
+    if (handle < 0 || handle > INT_MAX || ::fstat(static_cast<int>(handle), &info) != 0)
+        return Fault::Use;
+    const bool fits = serial ? S_ISCHR(info.st_mode) : S_ISSOCK(info.st_mode);
+    if (!fits) return Fault::Use;
+    const int fd = static_cast<int>(handle);
+    if (fd <= 1) return fd == 0 ? (::dup2(0, 1) < 0 ? Fault::Device : Fault::None)
+                                : (::dup2(1, 0) < 0 ? Fault::Device : Fault::None);
+    const Fault fault = As_Standard(fd);
+    if (fault == Fault::None) ::close(fd);
+    return fault;
+}
+
+Fault Connect_Loopback_As_Standard(int port) {
+    if (port <= 0 || port > 65535) return Fault::Use;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Fault::Device;
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<std::uint16_t>(port));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int connected;
+    do {
+        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where);
+    } while (connected != 0 && errno == EINTR);
+    if (connected != 0) {
+        ::close(fd);
+        return Fault::Use;
+    }
+    const Fault fault = As_Standard(fd);
+    ::close(fd);
+    return fault;
+}
+
+bool Input_Is_Terminal() {
+    return ::isatty(0) == 1;
 }
 
 std::string Clear_Screen_Sequence(bool home) {

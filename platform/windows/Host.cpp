@@ -96,6 +96,51 @@ bool Ending_Signals_Held::Waiting() {
     return false;
 }
 
+namespace {
+
+Fault As_Standard(HANDLE handle) {
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (fd < 0) return Fault::Device;
+    if (::_dup2(fd, 0) != 0 || ::_dup2(fd, 1) != 0) return Fault::Device;
+    ::SetStdHandle(STD_INPUT_HANDLE, reinterpret_cast<HANDLE>(::_get_osfhandle(0)));
+    ::SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(::_get_osfhandle(1)));
+    return Fault::None;
+}
+
+} // namespace
+
+Fault Use_Handle_As_Standard(long long handle, bool serial) {
+    if (handle <= 0) return Fault::Use;
+    // A SOCKET is as wide as a pointer: kept whole, never cut to 32 bits.
+    const HANDLE given = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle));
+    const bool fits = serial ? ::GetFileType(given) == FILE_TYPE_CHAR : windows::Is_Socket(given);
+    if (!fits) return Fault::Use;
+    return As_Standard(given);
+}
+
+Fault Connect_Loopback_As_Standard(int port) {
+    if (port <= 0 || port > 65535) return Fault::Use;
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return Fault::Device;
+    // Without WSA_FLAG_OVERLAPPED, so that it serves as a standard handle.
+    const SOCKET socket = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+    if (socket == INVALID_SOCKET) return Fault::Device;
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<u_short>(port));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0) {
+        ::closesocket(socket);
+        return Fault::Use;
+    }
+    return As_Standard(reinterpret_cast<HANDLE>(socket));
+}
+
+bool Input_Is_Terminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 Set_Id Drop_Set_Id_Rights() {
     return Set_Id::None; // no program on Windows runs with rights its starter lacks
 }

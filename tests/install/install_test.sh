@@ -39,7 +39,7 @@ expected=$scratch/expected
     share/doc/tollvane/Morvel.Doc share/doc/tollvane/operators.md \
     share/doc/tollvane/examples/caller-history.sh share/doc/tollvane/examples/door.sh \
     share/doc/tollvane/examples/takings.sh
-  (cd "$source_dir" && for folder in platform lang console bbsfiles support kit; do
+  (cd "$source_dir" && for folder in platform lang console bbsfiles support door kit; do
      [ ! -d "$folder" ] || find "$folder" -name '*.hpp' -not -path '*/posix/*' -not -path '*/windows/*'
    done) |
     sed 's|^|include/morvel/|'

@@ -1,0 +1,190 @@
+// morvel-demo Session, the quickest way to see what a BBS hands a door: over a pipe, and over
+// the connections a BBS hands a door (a TCP connection handed over by descriptor, a loop-back
+// port the BBS listens on).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "support/Test_Support.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+using test_support::Escaped;
+using test_support::Run_Program;
+using test_support::Temp_Dir;
+
+std::string Door32(const std::string& type, const std::string& handle) {
+    std::string bytes;
+    for (const std::string& line : std::vector<std::string>{type, handle, "38400", "Synchronet 3.21",
+                                                            "17", "Jos\x82 Mu\xa4oz", "Jose", "90",
+                                                            "45", "1", "3"})
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+TEST(Session_Demonstration, shows_every_value_with_its_origin_then_asks) {
+    Temp_Dir dir;
+    dir.Write("DOOR32.SYS", Door32("2", "-1"));
+    const auto run = Run_Program(MORVEL_DEMO_BINARY, {"Session", "-D", dir.Path(), "-N", "5"},
+                                 "y\r", dir.Path());
+    EXPECT_EQ(run.status, 0) << Escaped(run.out);
+    for (const std::string& line : std::vector<std::string>{"alias=Jose  # DOOR32.SYS line 7", "real_name=\"Jos\\x82 Mu\\xa4oz\"  # DOOR32.SYS line 6",
+          "location=-  # -", "user=17  # DOOR32.SYS line 5", "level=90  # DOOR32.SYS line 8",
+          "node=5  # command line", "connection=stdio  # DOOR32.SYS line 2", "handle=-  # -",
+          "baud=38400  # DOOR32.SYS line 3", "ansi=yes  # DOOR32.SYS line 10",
+          "minutes_left=45  # DOOR32.SYS line 9", "bbs=\"Synchronet 3.21\"  # DOOR32.SYS line 4",
+          "sysop=-  # -"})
+        EXPECT_NE(run.out.find(line + "\n\r"), std::string::npos) << line << "\n" << Escaped(run.out);
+    EXPECT_NE(run.out.find("Is this what the BBS meant? (Y/N) [Y]: y"), std::string::npos);
+}
+
+TEST(Session_Demonstration, a_file_it_cannot_read_ends_with_a_report_and_1) {
+    Temp_Dir dir;
+    dir.Write("DOOR32.SYS", "MZ\x90\x00\x03"s);
+    const auto run =
+        Run_Program(MORVEL_DEMO_BINARY, {"Session", "-D", dir.File("DOOR32.SYS")}, "", dir.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Exception never handled: data_error\r\n"), std::string::npos)
+        << Escaped(run.out);
+    EXPECT_NE(run.out.find("DOOR32.SYS line 1: "), std::string::npos) << Escaped(run.out);
+}
+
+#ifndef _WIN32
+// A connected pair over TCP on the loop-back: the caller's end and the one a BBS accepted.
+struct Tcp_Pair {
+    int caller = -1, bbs = -1, listener = -1;
+    int port = 0;
+    Tcp_Pair() {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof where;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+            ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &size) != 0)
+            return;
+        port = ntohs(where.sin_port);
+    }
+    void Connect() {
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        where.sin_port = htons(static_cast<std::uint16_t>(port));
+        caller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ::connect(caller, reinterpret_cast<sockaddr*>(&where), sizeof where);
+    }
+    int Accept() const { return ::accept(listener, nullptr, nullptr); } // inheritable
+    ~Tcp_Pair() {
+        for (const int fd : {caller, bbs, listener})
+            if (fd >= 0) ::close(fd);
+    }
+};
+
+// Reads from fd until text has arrived or the time is up.
+std::string Read_Until(int fd, const std::string& text, double seconds = 10) {
+    std::string got;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < give_up) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// The demonstration with the given words, its standard input and output on a pipe of the test's
+// that nothing is written to: whatever it shows must go over the caller's connection.
+pid_t Start_Demo(const Temp_Dir& dir, const std::vector<std::string>& words, int& out) {
+    int in[2], to[2];
+    if (::pipe(in) != 0 || ::pipe(to) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(to[1], 1);
+        ::close(in[1]);
+        ::close(to[0]);
+        if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv = {const_cast<char*>(MORVEL_DEMO_BINARY), const_cast<char*>("Session")};
+        for (const auto& word : words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(to[1]);
+    out = to[0];
+    ::close(in[1]); // the caller's keys come over the connection only
+    return child;
+}
+
+// A BBS that accepts the caller itself and hands the door the connection by descriptor, as
+// DOOR32.SYS line 2 names it; both consoles then read and write that connection.
+TEST(Session_Connection, an_inherited_socket_named_in_door32_sys) {
+    Tcp_Pair pair;
+    ASSERT_GT(pair.port, 0);
+    pair.Connect();
+    pair.bbs = pair.Accept();
+    ASSERT_GE(pair.bbs, 0);
+    Temp_Dir dir;
+    dir.Write("DOOR32.SYS", Door32("2", std::to_string(pair.bbs)));
+    int out = -1;
+    const pid_t demo = Start_Demo(dir, {"-D", dir.Path()}, out);
+    ASSERT_GT(demo, 0);
+    ::close(pair.bbs); // the door has its own now
+    pair.bbs = -1;
+    const std::string shown = Read_Until(pair.caller, "(Y/N) [Y]: ");
+    EXPECT_NE(shown.find("connection=socket  # DOOR32.SYS line 1"), std::string::npos) << Escaped(shown);
+    ASSERT_EQ(::write(pair.caller, "n\r\n", 3), 3);
+    EXPECT_EQ(test_support::Wait_Or_Kill(demo), 0);
+    EXPECT_EQ(Read_Until(out, "anything", 0.2), "") << "nothing on the door's own standard output";
+    ::close(out);
+}
+
+TEST(Session_Connection, a_handle_that_is_no_socket_is_refused_at_the_start) {
+    Temp_Dir dir;
+    dir.Write("DOOR32.SYS", Door32("2", "2")); // standard error: a pipe, no socket
+    const auto run = Run_Program(MORVEL_DEMO_BINARY, {"Session", "-D", dir.Path()}, "", dir.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Exception never handled: use_error\r\nhandle 2 is no socket"),
+              std::string::npos)
+        << Escaped(run.out);
+}
+
+// A BBS that listens on a loop-back port for its door to connect back to.
+TEST(Session_Connection, a_loop_back_port_the_bbs_listens_on) {
+    Tcp_Pair pair;
+    ASSERT_GT(pair.port, 0);
+    Temp_Dir dir;
+    int out = -1;
+    const pid_t demo = Start_Demo(dir, {"-L", "-P", std::to_string(pair.port)}, out);
+    ASSERT_GT(demo, 0);
+    pollfd ready{pair.listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the door never connected";
+    pair.caller = pair.Accept();
+    const std::string shown = Read_Until(pair.caller, "(Y/N) [Y]: ");
+    EXPECT_NE(shown.find("connection=loopback  # command line"), std::string::npos) << Escaped(shown);
+    EXPECT_NE(shown.find("real_name=\"Local Sysop\"  # default"), std::string::npos) << Escaped(shown);
+    ASSERT_EQ(::write(pair.caller, "y\r", 2), 2);
+    EXPECT_EQ(test_support::Wait_Or_Kill(demo), 0);
+    ::close(out);
+}
+#endif
+
+} // namespace
