@@ -250,6 +250,11 @@ TEST_F(Session_Test, what_is_no_drop_file_is_a_clear_failure) {
 #endif
 }
 
+// The last component of a path, whichever separator the host put before it.
+std::string Base(const std::string& path) {
+    return path.substr(path.find_last_of("/\\") + 1);
+}
+
 // The directory's drop file: any letter case, the node's DORINFO name as each BBS gives it, the
 // newest file (and those within ten seconds of it) by the order of the formats.
 TEST_F(Session_Test, the_drop_file_is_found_as_door_authors_expect) {
@@ -257,15 +262,15 @@ TEST_F(Session_Test, the_drop_file_is_found_as_door_authors_expect) {
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
     dir.Write("chain.txt", "17\n");
     dir.Write("DORINFOB.DEF", "x\n");
-    EXPECT_EQ(SessMV::Find_Drop_File(dir.Path(), 12), dir.File("DORINFOB.DEF")) << "node 12 as A..Z from 10";
-    EXPECT_EQ(SessMV::Find_Drop_File(dir.Path(), 13), dir.File("chain.txt")) << "no DORINFO name for node 13";
+    EXPECT_EQ(Base(SessMV::Find_Drop_File(dir.Path(), 12)), "DORINFOB.DEF") << "node 12 as A..Z from 10";
+    EXPECT_EQ(Base(SessMV::Find_Drop_File(dir.Path(), 13)), "chain.txt") << "no DORINFO name for node 13";
     dir.Write("door.sys", "COM1:\n");
-    EXPECT_EQ(SessMV::Find_Drop_File(dir.Path(), 13), dir.File("door.sys")) << "DOOR.SYS before CHAIN.TXT";
+    EXPECT_EQ(Base(SessMV::Find_Drop_File(dir.Path(), 13)), "door.sys") << "DOOR.SYS before CHAIN.TXT";
     dir.Write("Door32.Sys", "2\n");
     std::filesystem::last_write_time(dir.File("Door32.Sys"), old);
-    EXPECT_EQ(SessMV::Find_Drop_File(dir.Path(), 13), dir.File("door.sys")) << "an hour-old DOOR32.SYS is stale";
+    EXPECT_EQ(Base(SessMV::Find_Drop_File(dir.Path(), 13)), "door.sys") << "an hour-old DOOR32.SYS is stale";
     std::filesystem::last_write_time(dir.File("Door32.Sys"), std::filesystem::file_time_type::clock::now());
-    EXPECT_EQ(SessMV::Find_Drop_File(dir.Path(), 13), dir.File("Door32.Sys"));
+    EXPECT_EQ(Base(SessMV::Find_Drop_File(dir.Path(), 13)), "Door32.Sys");
     Temp_Dir empty;
     EXPECT_EQ(SessMV::Find_Drop_File(empty.Path(), 1), "");
 }

@@ -249,6 +249,27 @@ TEST(Windows_Gate, a_socket_as_standard_input_and_output) {
 }
 
 // The caller's connection goes while the gate waits at the question: the end of input.
+// A Windows BBS hands a 32-bit door its caller as an inherited socket handle named on line 2 of
+// DOOR32.SYS: the session takes that handle, at its full width, as both consoles' connection.
+TEST(Windows_Session, the_socket_handle_that_door32_sys_names) {
+    Temp_Dir dir;
+    Connection connection;
+    const std::string lines[] = {"2", std::to_string(static_cast<unsigned long long>(connection.bbs)),
+                                 "38400", "Mystic", "17", "Ada Lovelace", "Ada", "90", "45", "1", "3"};
+    std::string door32;
+    for (const auto& line : lines)
+        door32 += line + "\r\n";
+    dir.Write("DOOR32.SYS", door32);
+    ASSERT_EQ(::send(connection.caller, "n\r\n", 3, 0), 3);
+    const auto run = Run_Program(MORVEL_DEMO_BINARY, {"Session", "-D", dir.Path()}, "", dir.Path());
+    EXPECT_EQ(run.status, 0) << Escaped(run.out);
+    EXPECT_EQ(run.out, "") << "all of it over the caller's connection";
+    const std::string shown = Connection::Waiting(connection.caller);
+    EXPECT_NE(shown.find("connection=socket  # DOOR32.SYS line 1"), std::string::npos) << Escaped(shown);
+    EXPECT_NE(shown.find("alias=Ada  # DOOR32.SYS line 7"), std::string::npos) << Escaped(shown);
+    EXPECT_NE(shown.find("Is this what the BBS meant? (Y/N) [Y]: n"), std::string::npos) << Escaped(shown);
+}
+
 TEST(Windows_Gate, a_closed_connection_at_the_question_is_the_caller_gone) {
     Temp_Dir dir;
     dir.Write("UserRec.Bin", Record(500));
