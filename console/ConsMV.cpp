@@ -131,6 +131,7 @@ void Demonstrate() {
 }
 
 void Ask_String(lang::Text& item, std::string_view prompt, std::string_view default_text) {
+    lang::Before_Question();
     Unit.Require();
     Put_Text(prompt);
     if (!default_text.empty()) Put_Text("[" + std::string(default_text) + "]:  ");
@@ -149,12 +150,14 @@ void Skip_Line() {
 }
 
 void Pause(std::string_view prompt) {
+    lang::Before_Question();
     Unit.Require();
     Put_Text(prompt);
     Read(1);
 }
 
 void Ask_Yes_No(bool& answer, std::string_view prompt, bool default_answer) {
+    lang::Before_Question();
     Unit.Require();
     const std::string question =
         std::string(prompt) + "(Y/N) [" + (default_answer ? "Y" : "N") + "]: ";
@@ -197,6 +200,7 @@ void Put_Line(bool item) {
 void Ask_Character(char& answer, std::string_view prompt, char default_answer,
                    std::string_view valid_answers, bool upper_case) {
     Unit.Require();
+    lang::Before_Question();
     const lang::Text valid = lang::Text::From(valid_answers);
     const std::string question = ConsMVD::Character_Question(prompt, default_answer, valid_answers);
     for (;;) {
@@ -288,6 +292,7 @@ void Put(lang::Text& to, Long_Float item, int aft, int exp) {
 Long_Float Ask_Float(std::string_view prompt, Long_Float default_value, Long_Float min,
                      Long_Float max, int fore, int aft, int exp) {
     Unit.Require();
+    lang::Before_Question();
     // Formed once: a layout the field widths do not allow fails before anything is shown.
     const std::string min_image = Image(min, fore, aft, exp);
     const std::string max_image = Image(max, fore, aft, exp);

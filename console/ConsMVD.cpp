@@ -1,6 +1,7 @@
 #include "console/ConsMVD.hpp"
 
 #include "console/TextMVD.hpp"
+#include "lang/Text_IO.hpp"
 #include "platform/Host.hpp"
 
 namespace ConsMVD {
@@ -38,6 +39,7 @@ void Demonstrate() {
 }
 
 bool Ask_Yes_No(std::string_view prompt, bool default_answer) {
+    lang::Before_Question();
     Unit.Require();
     const std::string question =
         std::string(prompt) + "(Y/N) [" + (default_answer ? "Y" : "N") + "]: ";
@@ -95,6 +97,7 @@ std::string Character_Question(std::string_view prompt, char default_answer,
 char Ask_Character(std::string_view prompt, char default_answer, std::string_view valid_answers,
                    bool upper_case) {
     Unit.Require();
+    lang::Before_Question();
     const std::string question = Character_Question(prompt, default_answer, valid_answers);
     for (;;) {
         TextMVD::Put(question);
@@ -108,6 +111,7 @@ char Ask_Character(std::string_view prompt, char default_answer, std::string_vie
 }
 
 void Ask_String(lang::Text& item, std::string_view prompt, std::string_view default_text) {
+    lang::Before_Question();
     Unit.Require();
     std::string question(prompt);
     if (!default_text.empty()) question += "[" + std::string(default_text) + "]:  ";
@@ -133,6 +137,7 @@ void Skip_Line() {
 }
 
 void Pause(std::string_view prompt) {
+    lang::Before_Question();
     Unit.Require();
     TextMVD::Put(prompt);
     lang::Text line(1, 1);

@@ -6,6 +6,7 @@
 #include "lang/Literals.hpp"
 #include "lang/Reals.hpp"
 #include "lang/Text.hpp"
+#include "lang/Text_IO.hpp"
 
 namespace FloaMVD {
 
@@ -46,6 +47,7 @@ void Get(Long_Float& item, int width) {
 Long_Float Ask_Float(std::string_view prompt, Long_Float default_value, Long_Float low,
                      Long_Float high, int fore, int aft, int exp) {
     Unit.Require();
+    lang::Before_Question();
     // Formed once: a layout the field widths do not allow fails before anything is shown.
     const std::string low_image = Image(low, fore, aft, exp);
     const std::string high_image = Image(high, fore, aft, exp);

@@ -43,6 +43,7 @@ template <lang::Integer Low> struct Bounds<lang::Integer_Range<Low>> {
 // Width outside 1 .. 32767 is constraint_error before anything is written.
 template <typename Console, typename Int>
 Int Ask_Integer_On(std::string_view prompt, Int default_value, Int min, Int max, int width) {
+    lang::Before_Question();
     lang::Range_Check(width, 1, 32767);
     const long long low = static_cast<lang::Long_Integer>(min);
     const long long high = static_cast<lang::Long_Integer>(max);

@@ -14,6 +14,7 @@
 #include "lang/Text_IO.hpp"
 #include "lang/Text_Input.hpp"
 #include "platform/Host.hpp"
+#include "platform/Keyboard.hpp"
 #include "platform/Operator_Log.hpp"
 
 namespace SessMV {
@@ -29,6 +30,11 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t Largest_Drop_File = 64 * 1024;
 
 constexpr long long Most_Minutes = 10'000'000; // about nineteen years: "no limit" in practice
+
+constexpr std::string_view One_Minute_Left = "You have 1 minute left.";
+constexpr std::string_view Still_There = "\r\nAre you still there?\r\n";
+constexpr int Still_There_Seconds = 10;
+bool keeping_time = false; // Connect has started the time keeping
 
 std::string Upper(std::string_view text) {
     std::string upper(text);
@@ -152,7 +158,8 @@ class Reader {
         field.value = value;
         field.origin = At(n);
     }
-    void Minutes(long long minutes, int n) const {
+    void Minutes(long long minutes, int n, std::optional<long long> seconds = std::nullopt) const {
+        session_.seconds_left = seconds;
         session_.minutes_left.value = minutes;
         session_.minutes_left.origin = At(n);
         session_.minutes_left.why_not.clear();
@@ -194,7 +201,8 @@ void Take_Minutes(const Reader& file, Session& session, int n, bool seconds) {
         }
         return;
     }
-    file.Minutes(seconds ? *read.value / 60 : *read.value, n);
+    file.Minutes(seconds ? *read.value / 60 : *read.value, n,
+                 seconds ? std::optional<long long>(*read.value) : std::nullopt);
 }
 
 // "COMn", "COMn:", "n": the port number; nothing when the line is none of those.
@@ -346,7 +354,7 @@ void Chain_Txt(const Reader& file, Session& session) {
             seconds->erase(point);
         Field<long long> read;
         file.Whole_In(read, 16, *seconds, 0, Most_Minutes * 60);
-        if (read.value) file.Minutes(*read.value / 60, 16);
+        if (read.value) file.Minutes(*read.value / 60, 16, *read.value);
         else if (!session.minutes_left.value) session.minutes_left = {std::nullopt, read.origin, read.why_not};
     }
     if (const auto baud = file.Line(20); baud && Upper(*baud) != "KB") file.Whole(session.baud, 20, 0, 1'000'000'000);
@@ -471,7 +479,8 @@ void Bbsdev_Drp(const Reader& file, Session& session) {
     if (const auto logoff = file.Line(11); logoff && !logoff->empty()) {
         if (const auto at = Rfc3339_Seconds(*logoff)) {
             const long long left = *at - static_cast<long long>(std::time(nullptr));
-            file.Minutes(std::clamp(left, 0LL, Most_Minutes * 60) / 60, 11);
+            const long long seconds = std::clamp(left, 0LL, Most_Minutes * 60);
+            file.Minutes(seconds / 60, 11, seconds);
         } else {
             session.minutes_left.origin = file.At(11);
             session.minutes_left.why_not = "not an RFC 3339 time";
@@ -547,8 +556,39 @@ Session Local_Session() {
     return session;
 }
 
+// The time keeping of the connected session: its deadline, and the lowest warning given.
+std::optional<Clock::time_point> kept_deadline;
+long long warned_at = 0; // minutes: 0 before any warning
+
+long long Minutes_To(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now());
+    return left.count() <= 0 ? 0 : (left.count() + 59) / 60;
+}
+
+// Before a question: a line when the time left has come down to 5, 2 or 1 minutes.
+void Warn_Of_Time() {
+    if (!kept_deadline) return;
+    const long long left = Minutes_To(*kept_deadline);
+    for (const long long mark : {1LL, 2LL, 5LL}) {
+        if (left > mark || left == 0 || (warned_at != 0 && warned_at <= mark)) continue;
+        warned_at = mark;
+        TextMVD::Put_Line(left == 1 ? std::string(One_Minute_Left)
+                                    : "You have " + std::to_string(left) + " minutes left.");
+        return;
+    }
+}
+
+void Keep_Time(std::optional<Clock::time_point> deadline) {
+    kept_deadline = deadline;
+    platform::Set_Read_Deadline(
+        deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline->time_since_epoch()).count()
+                 : 0);
+}
+
 void Begin_Deadline(Session& session) {
-    if (session.minutes_left.value)
+    if (session.seconds_left)
+        session.deadline = Clock::now() + std::chrono::seconds(*session.seconds_left);
+    else if (session.minutes_left.value)
         session.deadline = Clock::now() + std::chrono::minutes(std::min(*session.minutes_left.value, Most_Minutes));
 }
 
@@ -712,8 +752,10 @@ Session Read_Session(const Door_Words& words) {
     }
     if (!session.connection.value) session.connection = {Link::Stdio, {{}, 0, "default"}, {}};
     if (words.minutes) {
-        if (!session.minutes_left.value || *words.minutes < *session.minutes_left.value)
+        if (!session.minutes_left.value || *words.minutes < *session.minutes_left.value) {
             session.minutes_left = {*words.minutes, command, {}};
+            session.seconds_left.reset();
+        }
         Set_Time_Limit(session, *words.minutes);
     }
     return session;
@@ -729,10 +771,17 @@ std::optional<long long> Minutes_Left(const Session& session) {
 void Set_Time_Limit(Session& session, long long minutes) {
     const auto wanted = Clock::now() + std::chrono::minutes(std::clamp(minutes, 0LL, Most_Minutes));
     if (!session.deadline || wanted < *session.deadline) session.deadline = wanted;
+    if (keeping_time) Keep_Time(session.deadline);
 }
 
 void Connect(const Session& session) {
     Unit.Require();
+    // The time keeping: every read ends at the deadline; the warnings come before questions.
+    keeping_time = true;
+    warned_at = 0;
+    Keep_Time(session.deadline);
+    lang::Set_Before_Question(Warn_Of_Time);
+    platform::Set_Idle_Warning(Still_There_Seconds, std::string(Still_There));
     const Link link = session.connection.value.value_or(Link::Stdio);
     if (link == Link::Socket) {
         if (!session.handle.value) throw lang::Use_Error("no socket handle given");

@@ -61,7 +61,14 @@
 //
 // The time the caller must leave is kept as a deadline on the monotonic clock, from the minutes
 // or seconds the file gives (BBSDEV.DRP: its logoff time), lowered by -T; Set_Time_Limit may
-// lower it further, never raise it. Minutes_Left shows it.
+// lower it further, never raise it. Minutes_Left shows it. Once Connect has run, the kit keeps
+// that time for the door: before the next question of either console once 5, 2 and 1 minutes
+// are left it writes one line, "You have 5 minutes left." ("You have 1 minute left."; the
+// minutes actually left when a question comes later than that), never between the keys of an
+// answer; at the deadline every read of either console ends with end_error whose message is
+// "time limit" (a hang-up's says "standard input", and Idle_Ended tells the idle limit). Under
+// an idle limit (Morvel::Set_Idle_Limit) the caller is asked "Are you still there?" on a line of
+// its own ten seconds before the limit ends the wait, once in each wait (POSIX hosts).
 #pragma once
 
 #include <chrono>
@@ -109,6 +116,7 @@ struct Session {
     Field<Link> connection;
     Field<bool> ansi, avatar, rip;
     Field<long long> minutes_left; // as the session began
+    std::optional<long long> seconds_left; // the same, where the file gives it in seconds
     bool serial = false;           // handle is a serial line's (DOOR32.SYS comm type 1)
     std::optional<std::chrono::steady_clock::time_point> deadline;
 };
@@ -144,7 +152,7 @@ void Set_Time_Limit(Session& session, long long minutes);
 // Makes the session's connection the one both consoles read and write: an inherited socket or
 // a loop-back connection becomes standard input and output (connected once, here). A handle
 // that is not a socket, or a port nothing listens on, is use_error; local and stdio change
-// nothing.
+// nothing. Starts the time keeping above.
 void Connect(const Session& session);
 
 // Shows every value of the session found from the door words, NAME=VALUE  # ORIGIN, one a line,

@@ -16,7 +16,8 @@ void Check(platform::Fault fault, std::string_view what, std::string_view place)
     case platform::Fault::None:
         return;
     case platform::Fault::End:
-        throw End_Error(message, at);
+        // The caller's time is up: a door must be able to tell that from a hang-up.
+        throw End_Error(platform::Time_Ended() ? "time limit" : message, at);
     case platform::Fault::Name:
         throw Name_Error(message, at);
     case platform::Fault::Use:
@@ -79,6 +80,20 @@ void Text_File::Flush() {
     const platform::Fault fault = platform::Write_All(fd_, buffer_);
     buffer_.clear();
     Check(fault);
+}
+
+namespace {
+
+void (*before_question)() = nullptr;
+
+} // namespace
+
+void Set_Before_Question(void (*hook)()) {
+    before_question = hook;
+}
+
+void Before_Question() {
+    if (before_question != nullptr) before_question();
 }
 
 void Flush_Standard_Output() {

@@ -67,6 +67,12 @@ inline Text_File& Standard_Output() {
 // output reaches the caller before the question it precedes.
 void Flush_Standard_Output();
 
+// Called by every question of either console before it writes its prompt (never between the
+// keys of an answer): where a door's time keeping tells the caller how long is left. None by
+// default.
+void Set_Before_Question(void (*hook)());
+void Before_Question();
+
 // Standard input as a text file. It reads the one keyboard that the direct console reads too,
 // so the two never lose or reorder each other's bytes; standard output is flushed first, so a
 // prompt is on the screen while the read waits. Ctrl-Z is skipped; CR, LF, CR LF and CR NUL each

@@ -4,6 +4,8 @@
 // rest of an ENTER.
 #include "platform/Keyboard.hpp"
 
+#include <chrono>
+
 namespace platform {
 namespace {
 
@@ -15,6 +17,8 @@ bool Is_Printable(unsigned char byte) {
 }
 
 int idle_limit_seconds = 0;
+long long read_deadline_ms = 0;
+bool time_ended = false;
 
 } // namespace
 
@@ -24,6 +28,25 @@ void Set_Idle_Limit(int seconds) {
 
 int Idle_Limit() {
     return idle_limit_seconds;
+}
+
+long long Monotonic_Ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Set_Read_Deadline(long long monotonic_ms) {
+    read_deadline_ms = monotonic_ms > 0 ? monotonic_ms : 0;
+}
+
+long long Read_Deadline() {
+    return read_deadline_ms;
+}
+
+bool Time_Ended() {
+    if (!time_ended && read_deadline_ms > 0 && Monotonic_Ms() >= read_deadline_ms) time_ended = true;
+    return time_ended;
 }
 
 Keyboard& Standard_Keyboard() {

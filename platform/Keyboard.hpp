@@ -93,6 +93,7 @@ class Keyboard {
     unsigned char last_text_ = 0; // the byte behind the last Read_Text_Char, for Give_Back_Text
     bool key_mode_ = false;       // the terminal is in key mode; terminal_ holds its own settings
     bool idle_ended_ = false;
+    bool idle_warned_ = false; // the idle warning has been written in the wait in progress
     struct Terminal_State; // the host's terminal settings, kept out of this header
     std::unique_ptr<Terminal_State> terminal_;
 };
@@ -112,5 +113,20 @@ void Install_Terminal_Guards();
 // Write_All holds to it as well on POSIX hosts (Host.hpp).
 void Set_Idle_Limit(int seconds);
 int Idle_Limit();
+
+// Milliseconds on the monotonic clock, for the deadline below.
+long long Monotonic_Ms();
+
+// The caller's deadline for every read of every keyboard, in Monotonic_Ms() terms; 0, the
+// default, is none. A wait that reaches it is the end of input, and Time_Ended() is true from then
+// on; every later read ends at once.
+void Set_Read_Deadline(long long monotonic_ms);
+long long Read_Deadline();
+bool Time_Ended();
+
+// A line written to the caller, through the keyboard's echo, once in a wait that lasts until
+// warn_seconds before the idle limit ends it ("Are you still there?"); empty text (the default)
+// for none. POSIX hosts.
+void Set_Idle_Warning(int warn_seconds, std::string text);
 
 } // namespace platform

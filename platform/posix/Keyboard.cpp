@@ -1,6 +1,8 @@
 #include "platform/Keyboard.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -84,30 +86,19 @@ extern "C" void Stop_With_Terminal_Back(int signal_number) {
     errno = saved_errno;
 }
 
-timespec Monotonic_Now() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now;
-}
-
-// deadline - now, or nothing when it has passed.
-bool Time_Left(const timespec& deadline, timespec& left) {
-    const timespec now = Monotonic_Now();
-    left.tv_sec = deadline.tv_sec - now.tv_sec;
-    left.tv_nsec = deadline.tv_nsec - now.tv_nsec;
-    if (left.tv_nsec < 0) {
-        left.tv_nsec += 1'000'000'000;
-        --left.tv_sec;
-    }
-    return left.tv_sec > 0 || (left.tv_sec == 0 && left.tv_nsec > 0);
-}
-
+int idle_warning_seconds = 0;
+std::string idle_warning_text;
 
 } // namespace
 
 struct Keyboard::Terminal_State {
     termios saved{}; // the terminal's own settings while it is in key mode
 };
+
+void Set_Idle_Warning(int warn_seconds, std::string text) {
+    idle_warning_seconds = warn_seconds > 0 ? warn_seconds : 0;
+    idle_warning_text = std::move(text);
+}
 
 void Install_Terminal_Guards() {
     static bool installed = false;
@@ -211,23 +202,43 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     // SIGHUP is kept out except while waiting for input, so it cannot land between the look at
     // the flag and a read that would then block.
     const Signals_Held held({SIGHUP});
+    // The waits that end the read: the idle limit, started again with every byte, and the
+    // caller's deadline; and the idle warning a while before the limit.
     const int limit = Idle_Limit();
-    timespec deadline = Monotonic_Now();
-    deadline.tv_sec += limit;
+    const long long started = Monotonic_Ms();
+    const long long idle_at = limit > 0 ? started + limit * 1000LL : 0;
+    const long long warn_at = limit > 0 && !idle_warning_text.empty() && idle_warning_seconds < limit
+                                  ? idle_at - idle_warning_seconds * 1000LL
+                                  : 0;
+    idle_warned_ = false;
     for (;;) {
-        if (hung_up || idle_ended_) return Fault::End;
-        timespec left{};
-        if (limit > 0 && !Time_Left(deadline, left)) {
+        if (hung_up || idle_ended_ || Time_Ended()) return Fault::End;
+        const long long now = Monotonic_Ms();
+        if (idle_at > 0 && now >= idle_at) {
             idle_ended_ = true; // the caller has walked away: the same end as a hang-up
             return Fault::End;
         }
+        if (warn_at > 0 && now >= warn_at && !idle_warned_) {
+            idle_warned_ = true;
+            (void)Echo(idle_warning_text);
+            continue;
+        }
+        long long wake = 0;
+        for (const long long at : {idle_at, idle_warned_ ? 0LL : warn_at, Read_Deadline()})
+            if (at > 0 && (wake == 0 || at < wake)) wake = at;
+        timespec left{};
+        if (wake > 0) {
+            const long long ms = std::max(0LL, wake - now);
+            left.tv_sec = static_cast<time_t>(ms / 1000);
+            left.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000L;
+        }
         pollfd ready{in_fd_, POLLIN, 0};
-        const int woken = ::ppoll(&ready, 1, limit > 0 ? &left : nullptr, held.Outside());
+        const int woken = ::ppoll(&ready, 1, wake > 0 ? &left : nullptr, held.Outside());
         if (woken < 0) {
             if (errno == EINTR) continue;
             return Fault::Device;
         }
-        if (woken == 0) continue; // the time is looked at again above
+        if (woken == 0) continue; // the times are looked at again above
         const ssize_t n = ::read(in_fd_, &byte, 1);
         if (n == 1) return Fault::None;
         if (n == 0) return Fault::End;

@@ -183,6 +183,8 @@ void Install_Terminal_Guards() {
     windows::Install_Console_Guard();
 }
 
+void Set_Idle_Warning(int, std::string) {} // not yet on Windows: the limit ends reads unwarned
+
 Keyboard::Keyboard(int in_fd, int echo_fd)
     : in_fd_(in_fd), echo_fd_(echo_fd), terminal_(std::make_unique<Terminal_State>()) {}
 
@@ -263,14 +265,19 @@ Fault Keyboard::Echo(std::string_view bytes) {
 }
 
 Fault Keyboard::Next_Byte(unsigned char& byte) {
-    if (idle_ended_) return Fault::End;
+    if (idle_ended_ || Time_Ended()) return Fault::End;
     const HANDLE handle = Handle_Of(in_fd_);
     if (handle == INVALID_HANDLE_VALUE) return Fault::Device;
+    // The idle limit, started again with every byte, and the caller's deadline, whichever
+    // comes first.
     const int limit = Idle_Limit();
-    const bool limited = limit > 0;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(limit);
+    const long long time_at = Read_Deadline();
+    const bool limited = limit > 0 || time_at > 0;
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(limit);
+    const Clock::time_point time_up{std::chrono::milliseconds(time_at)};
+    if (time_at > 0 && (limit == 0 || time_up < deadline)) deadline = time_up;
     auto idle = [&] {
-        idle_ended_ = true; // the caller has walked away: the same end as a hang-up
+        if (!Time_Ended()) idle_ended_ = true; // walked away: the same end as a hang-up
         return Fault::End;
     };
     DWORD got = 0;

@@ -8,6 +8,7 @@
 //              direct console, which the rest of that reply's line answers: "[abc] YES"
 //   idle-line  a two-second idle limit, then a line read on the standard console
 //   streams    a line through std::cout and one through stdout, then a yes/no question
+//   session-idle  a local session connected, an idle limit of 11 seconds, a yes/no question
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -17,6 +18,7 @@
 
 #include "console/ConsMV.hpp"
 #include "console/ConsMVD.hpp"
+#include "door/SessMV.hpp"
 #include "kit/Morvel.hpp"
 #include "lang/Failures.hpp"
 #include "lang/Text.hpp"
@@ -33,6 +35,12 @@ int main(int argc, char** argv) {
         }
         if (how == "fail") throw lang::Name_Error("ConfDesc.Dat", lang::Place_In("Kit_Run"));
         if (how == "foreign") throw std::runtime_error("outside the kit");
+        if (how == "session-idle") {
+            SessMV::Connect(SessMV::Read_Session(SessMV::Parse_Door_Words({"-L"})));
+            Morvel::Set_Idle_Limit(11);
+            ConsMVD::Ask_Yes_No("Go on? ", false);
+            return 0;
+        }
         if (how == "streams") {
             std::cout << "found at 1\n";
             std::printf("and by printf\n");

@@ -185,6 +185,36 @@ TEST(Session_Connection, a_loop_back_port_the_bbs_listens_on) {
     EXPECT_EQ(test_support::Wait_Or_Kill(demo), 0);
     ::close(out);
 }
+
+// The time the BBS gives the caller (three seconds, in DOOR.SYS's seconds line): the warning
+// before the question, then the read ends at the deadline with a report that says so.
+TEST(Session_Time, the_caller_is_warned_and_the_read_ends_at_the_deadline) {
+    Temp_Dir dir;
+    std::string door;
+    for (int line = 1; line <= 52; ++line)
+        door += (line == 1 ? "COM1:" : line == 18 ? "3" : line == 19 ? "1" : line == 10 ? "ADA" : "") +
+                std::string("\r\n");
+    dir.Write("DOOR.SYS", door);
+    test_support::Pty_Session session(MORVEL_DEMO_BINARY, {"Session", "-D", dir.Path()}, dir.Path());
+    ASSERT_TRUE(session.Expect("sysop=-  # -\r\n\rYou have 1 minute left.\r\n\rIs this what the BBS meant? (Y/N) [Y]: "))
+        << Escaped(session.Screen());
+    ASSERT_TRUE(session.Expect("time limit.", 10))
+        << Escaped(session.Screen());
+    EXPECT_EQ(session.Wait(), 1);
+}
+
+// Under an idle limit the caller is asked whether they are still there, once, ten seconds before
+// the limit ends the wait.
+TEST(Session_Time, the_idle_limit_asks_before_it_ends) {
+    Temp_Dir dir;
+    test_support::Pty_Session session(KIT_RUN_BINARY, {"session-idle"}, dir.Path());
+    ASSERT_TRUE(session.Expect("Go on? (Y/N) [N]: ")) << Escaped(session.Screen());
+    ASSERT_TRUE(session.Expect("Are you still there?", 5)) << Escaped(session.Screen());
+    ASSERT_TRUE(session.Expect("Exception never handled: end_error", 15)) << Escaped(session.Screen());
+    EXPECT_EQ(session.Wait(), 1);
+    const std::string screen = session.Screen();
+    EXPECT_EQ(screen.find("Are you still there?"), screen.rfind("Are you still there?")) << "once";
+}
 #endif
 
 } // namespace
