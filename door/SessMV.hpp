@@ -160,8 +160,8 @@ void Connect(const Session& session);
 void Demonstrate();
 void Demonstrate(const std::vector<std::string>& words);
 
-// A value as the charge log writes one: bytes below 32 and from 127 up as \xHH, quoted when it
-// holds a blank.
+// A value as the charge log writes one: bytes below 32 and from 127 up, the double quote and the
+// backslash as \xHH (two lower-case hex digits); quoted when it holds a blank or is empty.
 std::string Shown(std::string_view bytes);
 
 } // namespace SessMV

@@ -8,6 +8,7 @@
 #include "console/ConsMVD.hpp"
 #include "console/FloaMVD.hpp"
 #include "console/TextMVD.hpp"
+#include "door/SessMV.hpp"
 #include "kit/Morvel.hpp"
 #include "lang/Integers.hpp"
 #include "lang/Literals.hpp"
@@ -241,21 +242,7 @@ int Status_Of(const Run_Facts& facts, const Settings& settings) {
 }
 
 std::string Log_Value(std::string_view bytes) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string value;
-    bool blank = bytes.empty();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte >= 127 || byte == '"' || byte == '\\') {
-            value += "\\x";
-            value += hex[byte >> 4];
-            value += hex[byte & 15];
-        } else {
-            blank = blank || byte == ' ';
-            value += c;
-        }
-    }
-    return blank ? '"' + value + '"' : value;
+    return SessMV::Shown(bytes); // the kit shows a caller's value the way the log writes it
 }
 
 std::string Log_Line(const Run_Facts& facts, std::string_view time_stamp, long pid,
