@@ -265,7 +265,7 @@ Fault Keyboard::Echo(std::string_view bytes) {
 }
 
 Fault Keyboard::Next_Byte(unsigned char& byte) {
-    if (idle_ended_ || Time_Ended()) return Fault::End;
+    if (idle_ended_ || Time_Ended() || windows::Hung_Up()) return Fault::End;
     const HANDLE handle = Handle_Of(in_fd_);
     if (handle == INVALID_HANDLE_VALUE) return Fault::Device;
     // The idle limit, started again with every byte, and the caller's deadline, whichever
@@ -294,8 +294,12 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
         while (keys.empty()) {
             const DWORD wait = Wait_Time(limited, deadline);
             if (limited && wait == 0) return idle();
-            const DWORD woken = ::WaitForSingleObject(handle, wait);
+            // The console's keys, or its close (the caller gone).
+            const HANDLE hang_up = windows::Hang_Up_Event();
+            const HANDLE waits[] = {handle, hang_up};
+            const DWORD woken = ::WaitForMultipleObjects(hang_up != nullptr ? 2 : 1, waits, FALSE, wait);
             if (woken == WAIT_TIMEOUT) continue;
+            if (woken == WAIT_OBJECT_0 + 1 || windows::Hung_Up()) return Fault::End;
             if (woken != WAIT_OBJECT_0) return Fault::Device;
             INPUT_RECORD record{};
             if (::ReadConsoleInputW(handle, &record, 1, &got) == 0) return Fault::Device;

@@ -155,7 +155,10 @@ std::atomic<DWORD> guarded_output_mode{0};
 CRITICAL_SECTION commit_lock;
 std::atomic<bool> commit_lock_ready{false};
 
-BOOL WINAPI On_Console_Event(DWORD) {
+std::atomic<bool> hung_up{false};
+HANDLE hang_up_event = nullptr; // made with the guard, before any event can come
+
+BOOL WINAPI On_Console_Event(DWORD event) {
     if (commit_lock_ready) {
         ::EnterCriticalSection(&commit_lock);
         ::LeaveCriticalSection(&commit_lock);
@@ -163,6 +166,14 @@ BOOL WINAPI On_Console_Event(DWORD) {
     if (const HANDLE console = guarded_console.load(); console != nullptr)
         ::SetConsoleMode(console, guarded_mode.load());
     Restore_Console_Output();
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        // A hang-up, as SIGHUP is on POSIX: the read in progress ends as the end of input, and
+        // the program ends through its own report (the gate with its log line). Windows ends the
+        // process itself about five seconds after a close; it ends sooner once the program has.
+        hung_up = true;
+        if (hang_up_event != nullptr) ::SetEvent(hang_up_event);
+        ::Sleep(4500);
+    }
     return FALSE; // then the default action: the process ends
 }
 
@@ -180,6 +191,7 @@ void Ready_Commit_Lock() {
 void Install_Console_Guard() {
     static const bool installed = [] {
         Ready_Commit_Lock();
+        hang_up_event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         return ::SetConsoleCtrlHandler(On_Console_Event, TRUE) != 0;
     }();
     (void)installed;
@@ -192,6 +204,14 @@ void Guard_Console_Input(HANDLE console, DWORD saved_mode) {
 
 void Release_Console_Input() {
     guarded_console = nullptr;
+}
+
+bool Hung_Up() {
+    return hung_up;
+}
+
+HANDLE Hang_Up_Event() {
+    return hang_up_event;
 }
 
 void Guard_Console_Output(HANDLE console, DWORD saved_mode) {

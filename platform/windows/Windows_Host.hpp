@@ -40,6 +40,10 @@ void Guard_Console_Input(HANDLE console, DWORD saved_mode); // what to put back 
 void Guard_Console_Output(HANDLE console, DWORD saved_mode);
 void Restore_Console_Output();
 void Release_Console_Input();
+// The console was closed (or the user logs off, the system shuts down): the caller has gone, as
+// SIGHUP says on POSIX. Set from then on; the event is signalled, so that a wait for a key ends.
+bool Hung_Up();
+HANDLE Hang_Up_Event();
 class Commit_Held {
   public:
     Commit_Held();
