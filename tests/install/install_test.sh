@@ -86,6 +86,11 @@ consume() {
   [ "$status" = 1 ] || fail "consumer ($name): a missing ConfDesc.Dat ended with status $status, not 1"
   grep -qx 'Exception never handled: name_error' <<<"$output" ||
     fail "consumer ($name): no top-level report for a missing ConfDesc.Dat: $output"
+  # The session from a drop file, as a door on the installed kit reads it.
+  printf '2\r\n-1\r\n38400\r\nBBS\r\n17\r\nAda Lovelace\r\nAda\r\n90\r\n45\r\n1\r\n3\r\n' >"$run/door32.sys"
+  output=$(cd "$run" && "$build/consumer" session -D . | tr -d '\r') ||
+    fail "consumer ($name): the session could not be read"
+  grep -qx 'Hello, Ada: 45 minutes left' <<<"$output" || fail "consumer ($name): no session in: $output"
   # Its own install holds its own program, and nothing of the gate's.
   cmake --install "$build" --prefix "$scratch/consumer-prefix-$name" >/dev/null ||
     fail "consumer ($name) did not install"

@@ -1,15 +1,26 @@
 // Writes a caller's record in the current directory, reads it back, lists it and says on the
 // direct console whether the balance survived the trip. "consumer conferences" lists the
-// ConfDesc.Dat of the current directory instead.
+// ConfDesc.Dat of the current directory instead; "consumer session DOOR-WORDS..." greets the
+// caller its drop file names, with the minutes left.
 #include <string>
 #include <vector>
 
 #include "bbsfiles/WC_Type.hpp" // WC_User_Record, Write_User_Record, List_Conferences, ...
 #include "console/ConsMVD.hpp"  // Put_Line
+#include "console/TextMVD.hpp"  // Put_Line of a text
+#include "door/SessMV.hpp"      // Read_Session, Parse_Door_Words, Minutes_Left
 #include "kit/Morvel.hpp"       // Morvel::Run
 
 int main(int argc, char** argv) {
     return Morvel::Run(argc, argv, [](const std::vector<std::string>& words) {
+        if (!words.empty() && words[0] == "session") {
+            const auto session = SessMV::Read_Session(
+                SessMV::Parse_Door_Words(std::vector<std::string>(words.begin() + 1, words.end())));
+            TextMVD::Put_Line("Hello, " + session.alias.value.value_or("caller") + ": " +
+                              std::to_string(SessMV::Minutes_Left(session).value_or(0)) +
+                              " minutes left");
+            return 0;
+        }
         if (!words.empty() && words[0] == "conferences") {
             WC_Type::List_Conferences();
             return 0;
