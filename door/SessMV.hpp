@@ -68,7 +68,7 @@
 // answer; at the deadline every read of either console ends with end_error whose message is
 // "time limit" (a hang-up's says "standard input", and Idle_Ended tells the idle limit). Under
 // an idle limit (Morvel::Set_Idle_Limit) the caller is asked "Are you still there?" on a line of
-// its own ten seconds before the limit ends the wait, once in each wait (POSIX hosts).
+// its own ten seconds before the limit ends the wait, once in each wait.
 #pragma once
 
 #include <chrono>

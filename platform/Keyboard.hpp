@@ -126,7 +126,7 @@ bool Time_Ended();
 
 // A line written to the caller, through the keyboard's echo, once in a wait that lasts until
 // warn_seconds before the idle limit ends it ("Are you still there?"); empty text (the default)
-// for none. POSIX hosts.
+// for none.
 void Set_Idle_Warning(int warn_seconds, std::string text);
 
 } // namespace platform

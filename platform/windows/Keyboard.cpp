@@ -17,6 +17,9 @@ constexpr unsigned char NUL = 0, LF = 10, CR = 13;
 
 using Clock = std::chrono::steady_clock;
 
+int idle_warning_seconds = 0;
+std::string idle_warning_text;
+
 
 bool Is_Console(HANDLE handle) {
     DWORD mode = 0;
@@ -93,19 +96,22 @@ class Pipe_Reader {
             state.changed.notify_all();
         }
         while (!state.done) {
-            if (state.changed.wait_until(lock, deadline) == std::cv_status::timeout) {
-                // The limit has ended the input for good. The read in progress goes too: where
-                // one handle is the input and the output (a serial line, a duplex pipe), Windows
-                // would hold every write behind it, the caller's last line among them.
-                if (state.thread != nullptr) ::CancelSynchronousIo(state.thread);
-                return false;
-            }
+            if (state.changed.wait_until(lock, deadline) == std::cv_status::timeout) return false;
         }
         bytes = std::move(state.bytes);
         error = state.error;
         ok = state.ok;
         state.busy = state.done = false;
         return true;
+    }
+
+    // The read in progress goes, once a limit has ended the input for good: where one handle is
+    // the input and the output (a serial line, a duplex pipe), Windows would hold every write
+    // behind it, the caller's last line among them.
+    void Cancel() {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->thread != nullptr && state_->busy && !state_->done)
+            ::CancelSynchronousIo(state_->thread);
     }
 
     // Whether a read in progress or finished holds the handle's next byte.
@@ -183,7 +189,10 @@ void Install_Terminal_Guards() {
     windows::Install_Console_Guard();
 }
 
-void Set_Idle_Warning(int, std::string) {} // not yet on Windows: the limit ends reads unwarned
+void Set_Idle_Warning(int warn_seconds, std::string text) {
+    idle_warning_seconds = warn_seconds > 0 ? warn_seconds : 0;
+    idle_warning_text = std::move(text);
+}
 
 Keyboard::Keyboard(int in_fd, int echo_fd)
     : in_fd_(in_fd), echo_fd_(echo_fd), terminal_(std::make_unique<Terminal_State>()) {}
@@ -280,6 +289,19 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
         if (!Time_Ended()) idle_ended_ = true; // walked away: the same end as a hang-up
         return Fault::End;
     };
+    // The idle warning, once in this wait, a while before the limit.
+    const bool warns = limit > 0 && !idle_warning_text.empty() && idle_warning_seconds < limit;
+    const Clock::time_point warn_at =
+        Clock::now() + std::chrono::seconds(limit - idle_warning_seconds);
+    idle_warned_ = false;
+    auto wake = [&] { return warns && !idle_warned_ && warn_at < deadline ? warn_at : deadline; };
+    // A wait that reached wake(): true when it is the end, false after the warning.
+    auto ends = [&] {
+        if (!warns || idle_warned_ || Clock::now() < warn_at || warn_at >= deadline) return true;
+        idle_warned_ = true;
+        (void)Echo(idle_warning_text);
+        return false;
+    };
     DWORD got = 0;
     const bool console = Is_Console(handle);
     if (console && !terminal_->keys.empty() && !(key_mode_ && handle == terminal_->console)) {
@@ -292,8 +314,11 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
         // Keys, not bytes: each key press with a character, in the console's input code page.
         std::string& keys = terminal_->keys;
         while (keys.empty()) {
-            const DWORD wait = Wait_Time(limited, deadline);
-            if (limited && wait == 0) return idle();
+            const DWORD wait = Wait_Time(limited, wake());
+            if (limited && wait == 0) {
+                if (ends()) return idle();
+                continue;
+            }
             // The console's keys, or its close (the caller gone).
             const HANDLE hang_up = windows::Hang_Up_Event();
             const HANDLE waits[] = {handle, hang_up};
@@ -321,8 +346,11 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
         const SOCKET socket = reinterpret_cast<SOCKET>(handle);
         for (;;) {
             if (limited) {
-                const DWORD wait = Wait_Time(true, deadline);
-                if (wait == 0) return idle();
+                const DWORD wait = Wait_Time(true, wake());
+                if (wait == 0) {
+                    if (ends()) return idle();
+                    continue;
+                }
                 fd_set ready;
                 FD_ZERO(&ready);
                 FD_SET(socket, &ready);
@@ -359,7 +387,12 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     // (from the start of the line: the keys typed meanwhile are the console's until ENTER).
     const std::size_t size = console ? 4096 : 1;
     if (limited && type != FILE_TYPE_DISK) {
-        if (!terminal_->pipe_reader.Read(handle, deadline, size, bytes, error, ok)) return idle();
+        while (!terminal_->pipe_reader.Read(handle, wake(), size, bytes, error, ok)) {
+            if (ends()) {
+                terminal_->pipe_reader.Cancel();
+                return idle();
+            }
+        }
     } else {
         // A file never waits; a console in line mode waits for its line, as a terminal does.
         bytes.resize(size);

@@ -270,6 +270,35 @@ TEST(Windows_Session, the_socket_handle_that_door32_sys_names) {
     EXPECT_NE(shown.find("Is this what the BBS meant? (Y/N) [Y]: n"), std::string::npos) << Escaped(shown);
 }
 
+// The time the BBS gives the caller (three seconds, in DOOR.SYS's seconds line): the warning
+// before the question, then the read ends at the deadline with a report that says so.
+TEST(Windows_Session, the_caller_is_warned_and_the_read_ends_at_the_deadline) {
+    Temp_Dir dir;
+    std::string door;
+    for (int line = 1; line <= 52; ++line)
+        door += std::string(line == 1 ? "COM1:" : line == 18 ? "3" : line == 19 ? "1" : "") + "\r\n";
+    dir.Write("DOOR.SYS", door);
+    test_support::Live_Program program({}, MORVEL_DEMO_BINARY, {"Session", "-D", dir.Path()}, dir.Path());
+    ASSERT_TRUE(program.Expect("You have 1 minute left.\n\rIs this what the BBS meant? (Y/N) [Y]: "))
+        << Escaped(program.Screen());
+    ASSERT_TRUE(program.Expect("Exception never handled: end_error\r\ntime limit.", 10))
+        << Escaped(program.Screen());
+    EXPECT_EQ(program.Wait(), 1);
+}
+
+// Under an idle limit a door's caller is asked whether they are still there, once, ten seconds
+// before the limit ends the wait (here on pipes, read by the keyboard's own thread).
+TEST(Windows_Session, the_idle_limit_asks_before_it_ends) {
+    Temp_Dir dir;
+    test_support::Live_Program program({}, KIT_RUN_BINARY, {"session-idle"}, dir.Path());
+    ASSERT_TRUE(program.Expect("Go on? (Y/N) [N]: ")) << Escaped(program.Screen());
+    ASSERT_TRUE(program.Expect("\r\nAre you still there?\r\n", 5)) << Escaped(program.Screen());
+    EXPECT_EQ(program.Wait(20), 1);
+    const std::string screen = program.Screen();
+    EXPECT_NE(screen.find("Exception never handled: end_error"), std::string::npos) << Escaped(screen);
+    EXPECT_EQ(screen.find("Are you still there?"), screen.rfind("Are you still there?")) << "once";
+}
+
 TEST(Windows_Gate, a_closed_connection_at_the_question_is_the_caller_gone) {
     Temp_Dir dir;
     dir.Write("UserRec.Bin", Record(500));
