@@ -774,6 +774,14 @@ void Set_Time_Limit(Session& session, long long minutes) {
     if (keeping_time) Keep_Time(session.deadline);
 }
 
+bool Time_Is_Up() {
+    return platform::Time_Ended();
+}
+
+bool Idle_Ended() {
+    return platform::Standard_Keyboard().Idle_Ended();
+}
+
 void Connect(const Session& session) {
     Unit.Require();
     // The time keeping: every read ends at the deadline; the warnings come before questions.

@@ -149,6 +149,11 @@ std::optional<long long> Minutes_Left(const Session& session);
 // Lowers the deadline to minutes from now; a later time than the BBS's is ignored.
 void Set_Time_Limit(Session& session, long long minutes);
 
+// After a read ended with end_error: whether it was the deadline (the caller's time is up) or
+// the idle limit, rather than a hang-up; a door may then save the caller's game and say goodbye.
+bool Time_Is_Up();
+bool Idle_Ended();
+
 // Makes the session's connection the one both consoles read and write: an inherited socket or
 // a loop-back connection becomes standard input and output (connected once, here). A handle
 // that is not a socket, or a port nothing listens on, is use_error; local and stdio change

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 #ifndef _WIN32
@@ -24,6 +25,13 @@ using namespace std::string_literals;
 using test_support::Escaped;
 using test_support::Run_Program;
 using test_support::Temp_Dir;
+
+std::string Door32_Of(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
 
 std::string Door32(const std::string& type, const std::string& handle) {
     std::string bytes;
@@ -110,7 +118,8 @@ std::string Read_Until(int fd, const std::string& text, double seconds = 10) {
 
 // The demonstration with the given words, its standard input and output on a pipe of the test's
 // that nothing is written to: whatever it shows must go over the caller's connection.
-pid_t Start_Demo(const Temp_Dir& dir, const std::vector<std::string>& words, int& out) {
+pid_t Start_Demo(const Temp_Dir& dir, const std::vector<std::string>& words, int& out,
+                 int* keep_input = nullptr) {
     int in[2], to[2];
     if (::pipe(in) != 0 || ::pipe(to) != 0) return -1;
     const pid_t child = ::fork();
@@ -130,7 +139,10 @@ pid_t Start_Demo(const Temp_Dir& dir, const std::vector<std::string>& words, int
     ::close(in[0]);
     ::close(to[1]);
     out = to[0];
-    ::close(in[1]); // the caller's keys come over the connection only
+    if (keep_input != nullptr)
+        *keep_input = in[1]; // held open: a caller on the pipe who types nothing
+    else
+        ::close(in[1]); // the caller's keys come over the connection only
     return child;
 }
 
@@ -214,6 +226,61 @@ TEST(Session_Time, the_idle_limit_asks_before_it_ends) {
     EXPECT_EQ(session.Wait(), 1);
     const std::string screen = session.Screen();
     EXPECT_EQ(screen.find("Are you still there?"), screen.rfind("Are you still there?")) << "once";
+}
+
+// The time limit over every connection a BBS hands a door: three seconds (DOOR32.SYS of WWIV,
+// in seconds; BBSDEV.DRP's logoff time), the warning before the question and the end at the
+// deadline, on the caller's side of that connection.
+TEST(Session_Time, the_time_limit_holds_over_every_connection) {
+    for (const char* kind : {"pipe", "socket", "loopback"}) {
+        SCOPED_TRACE(kind);
+        Temp_Dir dir;
+        Tcp_Pair pair;
+        ASSERT_GT(pair.port, 0);
+        const std::string how = kind;
+        if (how == "loopback") {
+            const std::time_t logoff = std::time(nullptr) + 4;
+            char stamp[32];
+            std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&logoff));
+            std::string drp;
+            for (const std::string& line :
+                 std::vector<std::string>{"1.0", "socket", "127.0.0.1:" + std::to_string(pair.port), "Ada", "u1",
+                                          "80", "24", "Y", "N", "", stamp, "IBM437", "en", "BBS", "Board",
+                                          "Pat", "10", "1", "N"})
+                drp += line + "\r\n";
+            dir.Write("BBSDEV.DRP", drp);
+        } else {
+            if (how == "socket") {
+                pair.Connect();
+                pair.bbs = pair.Accept();
+            }
+            dir.Write("DOOR32.SYS", Door32_Of({how == "socket" ? "2" : "0", how == "socket" ? std::to_string(pair.bbs) : "0",
+                                               "38400", "WWIV 5.9", "17", "Ada", "Ada", "90", "3", "1", "1"}));
+        }
+        int out = -1;
+        int in_write = -1;
+        const pid_t demo = Start_Demo(dir, {"-D", dir.Path()}, out, how == "pipe" ? &in_write : nullptr);
+        ASSERT_GT(demo, 0);
+        int caller = out;
+        if (how == "socket") {
+            ::close(pair.bbs);
+            pair.bbs = -1;
+            caller = pair.caller;
+        } else if (how == "loopback") {
+            pollfd ready{pair.listener, POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the door never connected";
+            pair.caller = pair.Accept();
+            caller = pair.caller;
+        }
+        const std::string shown = Read_Until(caller, "time limit.", 15);
+        EXPECT_NE(shown.find("You have 1 minute left.\n\rIs this what the BBS meant? (Y/N) [Y]: "),
+                  std::string::npos) << Escaped(shown);
+        EXPECT_NE(shown.find("Exception never handled: end_error\r\ntime limit."), std::string::npos)
+            << Escaped(shown);
+        EXPECT_EQ(test_support::Wait_Or_Kill(demo), 1 << 8);
+        if (in_write >= 0) ::close(in_write);
+        ::close(out);
+    }
 }
 #endif
 
