@@ -54,3 +54,14 @@ install_packages() {
   step "Installing $*${sizes:+ ($sizes)}"
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q "${options[@]}" "$@" >&2
 }
+
+# -h or --help as the first word: the script's opening comment (what it does, its usage), then
+# the end, before anything is built or installed.
+answer_help() {
+  case "${1:-}" in
+  -h | --help)
+    sed -n '2,/^[^#]/ s/^# \{0,1\}//p' "$(dirname "${BASH_SOURCE[0]}")/$(basename "$0")"
+    exit 0
+    ;;
+  esac
+}

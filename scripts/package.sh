@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+answer_help "$@"
 scripts/setup.sh >&2
 command -v dpkg-shlibdeps >/dev/null || install_packages dpkg-dev
 rm -f build/default/tollvane_*.deb

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+answer_help "$@"
 scripts/setup.sh
 step "Configuring (cmake --preset default)"
 cmake --preset default >/dev/null

@@ -3,6 +3,7 @@
 # or through sudo; without either it prints the apt-get line to run as root and stops.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
+answer_help "$@"
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)

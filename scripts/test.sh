@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+answer_help "$@"
 scripts/setup.sh
 
 # The install and package checks render manual pages and build and inspect a Debian package.

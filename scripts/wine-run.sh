@@ -12,6 +12,10 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 unset DISPLAY WAYLAND_DISPLAY
 wine=$(command -v wine64 || command -v wine)
 case "${1:-}" in
+-h | --help) # this script's own help, not wine's
+  sed -n '2,/^[^#]/ s/^# \{0,1\}//p' "$0"
+  exit 0
+  ;;
 --start)
   mkdir -p "$WINEPREFIX"
   # One server for the whole run, so that tests do not each start their own (which would
