@@ -3,6 +3,9 @@
 # Windows build (mingw-w64) under wine.
 # Usage: scripts/test.sh [default|sanitize|windows]...   (all three when none is named; the
 #   Windows build also runs whenever default is named, since it is compared with that build)
+#   Every run ends with twenty seconds of every fuzz target (clang is installed for it when
+#   missing), and with default named, the Debian package and its checks; then one summary line.
+#   The tests that skipped are listed after each build's run, each with its reason.
 #   TOLLVANE_WINDOWS=0        leave the Windows build out unless it is named
 #   TOLLVANE_FUZZ_SECONDS=N   seconds of each fuzz target (20)
 #   TOLLVANE_SYSTEM_INSTALL=1 as root, also install the Debian package onto this machine and
@@ -11,6 +14,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 answer_help "$@"
+
+# The tests of the last ctest run in a build that skipped, each with the reason it gave (ctest
+# itself shows only "Skipped").
+show_skips() {
+  local log=$1/Testing/Temporary/LastTest.log
+  [ -f "$log" ] || return 0
+  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+       /: Skipped$/ { getline reason; printf "  skipped %s: %s\n", name, reason }' "$log"
+}
 scripts/setup.sh
 
 # The install and package checks render manual pages and build and inspect a Debian package.
@@ -38,6 +50,7 @@ for preset in "${presets[@]}"; do
   step "Running the $preset tests (ctest)"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset "$preset" -j "$(nproc)"
+  show_skips "build/$preset"
 
   # As root, file permissions stop nothing, so the tests that need them skip. Run those once
   # more as an unprivileged user, where the host allows it: from a copy of the test program in
@@ -73,6 +86,7 @@ if [ $windows -eq 1 ]; then
   cmake --build --preset windows
   step "Running the windows tests under wine (ctest; about half a minute)"
   ctest --preset windows -j "$(nproc)"
+  show_skips build/windows
   scripts/wine-run.sh --stop
   trap - EXIT
 fi
@@ -90,3 +104,13 @@ fi
 echo "=== fuzz ==="
 step "Fuzzing (clang is installed when missing: about 110 MB to download)"
 scripts/fuzz.sh "${TOLLVANE_FUZZ_SECONDS:-20}"
+
+# Reached only when every step passed (set -e ends the script at the first that fails).
+passed=()
+for preset in "${presets[@]}"; do
+  [ "$preset" = windows ] || passed+=("$preset")
+done
+[ $windows -eq 0 ] || passed+=(windows)
+[[ " ${presets[*]} " != *" default "* ]] || passed+=(package)
+passed+=(fuzzing)
+echo "==> all passed: ${passed[*]}"
