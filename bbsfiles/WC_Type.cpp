@@ -632,6 +632,17 @@ char Convert(Byte item) {
     return static_cast<char>(item);
 }
 
+std::string Bytes_Of(const WC_String& item) {
+    const auto elements = item.Elements();
+    if (elements.empty()) return {};
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<std::uint8_t>(elements[0]), elements.size() - 1);
+    std::string bytes;
+    for (std::size_t i = 1; i <= length; ++i)
+        bytes.push_back(static_cast<char>(static_cast<std::uint8_t>(elements[i])));
+    return bytes;
+}
+
 lang::Text Convert(const WC_String& item) {
     Unit.Require();
     const int capacity = item.Last();

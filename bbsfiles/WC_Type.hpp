@@ -157,6 +157,10 @@ lang::Natural Convert(const WC_Natural& item);
 char Convert(Byte item);
 // 1 .. N: the characters in use, then NUL up to the capacity.
 lang::Text Convert(const WC_String& item);
+// The bytes a text field holds, as the BBS wrote them (CP437 and all: "Jos\x82"), the ones its
+// length byte counts; a length past the field's end stops at the end. Never fails, for any
+// byte: for names and places to show, where Convert's 0 .. 127 would raise constraint_error.
+std::string Bytes_Of(const WC_String& item);
 
 // Day number from an exact Gregorian calendar (day 0 = 1 January 1901), time from the parts.
 WC_Date_Time To_Date_Time(int year, int month, int day, int hour, int minute, int second);

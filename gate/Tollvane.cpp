@@ -62,25 +62,13 @@ void Put_Amount(double dollars) {
     FloaMVD::Put(dollars, 0, 2, 0);
 }
 
-// The characters a text field holds by its length byte (a damaged length stops at the field's end).
-std::string Stored_Text(const WC_Type::WC_String& field) {
-    const auto elements = field.Elements();
-    if (elements.empty()) return {};
-    const std::size_t length =
-        std::min<std::size_t>(static_cast<std::uint8_t>(elements[0]), elements.size() - 1);
-    std::string text;
-    for (std::size_t i = 1; i <= length; ++i)
-        text.push_back(static_cast<char>(static_cast<std::uint8_t>(elements[i])));
-    return text;
-}
-
 int Transaction(double cost, Run_Facts& facts) {
     TextMVD::New_Line();
     WC_Type::WC_User_Record record;
     WC_Type::Read_User_Record(record);
 
     const auto balance_cents = static_cast<std::int32_t>(record.SubscriptionBalance);
-    facts.caller = Stored_Text(record.Name);
+    facts.caller = WC_Type::Bytes_Of(record.Name);
     facts.before = balance_cents;
     facts.after = balance_cents;
     const double balance = balance_cents / 100.0;
