@@ -63,6 +63,14 @@ void Text_File::Create(const std::string& name) {
     owned_ = true;
 }
 
+void Text_File::Append(const std::string& name) {
+    if (fd_ >= 0) throw Status_Error("file already open");
+    int fd = -1;
+    Check(platform::Append_Output(name, fd), name);
+    fd_ = fd;
+    owned_ = true;
+}
+
 void Text_File::Close() {
     Require_Open();
     const int fd = fd_;

@@ -21,6 +21,9 @@ class Text_File {
 
     // Creates the file for output, replacing any file of that name.
     void Create(const std::string& name);
+    // Opens the file for output at its end, making it when missing (a score table's new line):
+    // what was there stays.
+    void Append(const std::string& name);
     void Close();
     bool Is_Open() const { return fd_ >= 0; }
 

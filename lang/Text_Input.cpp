@@ -51,6 +51,21 @@ char Input_Text_File::Get_Char(bool& line_end) {
     }
 }
 
+bool Input_Text_File::Get_Line(std::string& line) {
+    line.clear();
+    for (;;) {
+        bool line_end = false;
+        char c = 0;
+        try {
+            c = Get_Char(line_end);
+        } catch (const End_Error&) {
+            return !line.empty();
+        }
+        if (line_end) return true;
+        line.push_back(c);
+    }
+}
+
 std::string Read_Small_File(const std::string& name, std::size_t most) {
     int fd = -1;
     Check(platform::Open_Input(name, fd), name);

@@ -24,6 +24,9 @@ class Input_Text_File {
     char Get_Char(bool& line_end);
     // Gives back what Get_Char has just returned, for the next Get_Char.
     void Give_Back() { --next_; }
+    // The next line without its line end, true; false at the end of the file. A last line
+    // without a line end is a line.
+    bool Get_Line(std::string& line);
 
   private:
     int fd_ = -1;

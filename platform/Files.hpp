@@ -17,6 +17,10 @@ Fault Open_Input(const std::string& name, int& fd);
 // a device or a directory of that name is Use and is left as it was.
 Fault Create_Output(const std::string& name, int& fd);
 
+// Opens a plain file for appending, making it when missing, without waiting: every write goes
+// to its end (a FIFO, a device or a directory of that name is Use).
+Fault Append_Output(const std::string& name, int& fd);
+
 // Which directory the working directory is, to tell later whether a program has moved: two
 // marks that are both known and equal name the same directory.
 struct Place_Mark {

@@ -98,6 +98,14 @@ Fault Create_Output(const std::string& name, int& fd) {
     return Fault::None;
 }
 
+Fault Append_Output(const std::string& name, int& fd) {
+    fd = -1;
+    if (name.empty()) return Fault::Name;
+    Ignore_File_Size_Signal();
+    struct stat info {};
+    return Open_Plain(name, O_WRONLY | O_CREAT | O_APPEND, fd, info);
+}
+
 Place_Mark Working_Directory_Mark() {
     struct stat here {};
     if (::stat(".", &here) != 0) return {};

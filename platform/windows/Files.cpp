@@ -187,6 +187,22 @@ Fault Create_Output(const std::string& name, int& fd) {
     return fd >= 0 ? Fault::None : Fault::Device;
 }
 
+Fault Append_Output(const std::string& name, int& fd) {
+    fd = -1;
+    std::wstring wide;
+    if (!File_Name(name, wide)) return Fault::Name;
+    Handle file;
+    File_Info info;
+    // Append-only access: every write lands at the end, whoever else appends.
+    if (const Fault fault = Open_Plain(wide, FILE_APPEND_DATA | SYNCHRONIZE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       OPEN_ALWAYS, file, info);
+        fault != Fault::None)
+        return fault;
+    fd = Descriptor_Of(file.Release(), false);
+    return fd >= 0 ? Fault::None : Fault::Device;
+}
+
 Place_Mark Working_Directory_Mark() {
     // A folder opens only with backup semantics; its volume and index name it.
     Handle here(::CreateFileW(L".", FILE_READ_ATTRIBUTES, Share_All, nullptr, OPEN_EXISTING,

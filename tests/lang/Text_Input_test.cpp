@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "lang/Failures.hpp"
+#include "lang/Text_IO.hpp"
 #include "support/Test_Support.hpp"
 
 namespace {
@@ -84,6 +87,35 @@ TEST(Input_Text_File, opening_fails_for_what_is_no_readable_plain_file) {
     dir.Write("t.txt", "x");
     file.Open(dir.File("t.txt"));
     EXPECT_THROW(file.Open(dir.File("t.txt")), lang::Status_Error);
+}
+
+} // namespace
+
+namespace {
+
+// A door's high-score table: lines appended to a file that is made when missing and kept
+// otherwise, then read back line by line, the last one whether or not it has its line end.
+TEST(Text_Files_For_Doors, lines_appended_and_read_back_one_by_one) {
+    test_support::Temp_Dir dir;
+    for (const char* score : {"Ada 900", "Bob 450"}) {
+        lang::Text_File scores;
+        scores.Append(dir.File("scores.txt"));
+        scores.Put_Line(score);
+        scores.Close();
+    }
+    EXPECT_EQ(dir.Read("scores.txt"), "Ada 900\r\nBob 450\r\n");
+    test_support::Write_File(dir.File("scores.txt"), dir.Read("scores.txt") + "\nCy 10");
+    lang::Input_Text_File in;
+    in.Open(dir.File("scores.txt"));
+    std::vector<std::string> lines;
+    for (std::string line; in.Get_Line(line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Ada 900", "Bob 450", "", "Cy 10"}));
+    std::string after;
+    EXPECT_FALSE(in.Get_Line(after));
+    lang::Text_File not_a_file;
+    std::filesystem::create_directory(dir.File("folder"));
+    EXPECT_THROW(not_a_file.Append(dir.File("folder")), lang::Use_Error);
 }
 
 } // namespace
