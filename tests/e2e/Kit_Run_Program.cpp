@@ -8,7 +8,8 @@
 //              direct console, which the rest of that reply's line answers: "[abc] YES"
 //   idle-line  a two-second idle limit, then a line read on the standard console
 //   streams    a line through std::cout and one through stdout, then a yes/no question
-//   session-idle  a local session connected, an idle limit of 11 seconds, a yes/no question
+//   session-idle  a session connected (from the door words after it; local without any), an
+//              idle limit of 11 seconds, a yes/no question
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -35,8 +36,10 @@ int main(int argc, char** argv) {
         }
         if (how == "fail") throw lang::Name_Error("ConfDesc.Dat", lang::Place_In("Kit_Run"));
         if (how == "foreign") throw std::runtime_error("outside the kit");
-        if (how == "session-idle") {
-            SessMV::Connect(SessMV::Read_Session(SessMV::Parse_Door_Words({"-L"})));
+        if (how == "session-idle") { // the door words after it; -L when there are none
+            const std::vector<std::string> door(words.begin() + 1, words.end());
+            SessMV::Connect(SessMV::Read_Session(
+                SessMV::Parse_Door_Words(door.empty() ? std::vector<std::string>{"-L"} : door)));
             Morvel::Set_Idle_Limit(11);
             ConsMVD::Ask_Yes_No("Go on? ", false);
             return 0;

@@ -118,8 +118,8 @@ std::string Read_Until(int fd, const std::string& text, double seconds = 10) {
 
 // The demonstration with the given words, its standard input and output on a pipe of the test's
 // that nothing is written to: whatever it shows must go over the caller's connection.
-pid_t Start_Demo(const Temp_Dir& dir, const std::vector<std::string>& words, int& out,
-                 int* keep_input = nullptr) {
+pid_t Start_Program(const char* program, const Temp_Dir& dir, const std::vector<std::string>& words,
+                    int& out, int* keep_input = nullptr) {
     int in[2], to[2];
     if (::pipe(in) != 0 || ::pipe(to) != 0) return -1;
     const pid_t child = ::fork();
@@ -129,7 +129,7 @@ pid_t Start_Demo(const Temp_Dir& dir, const std::vector<std::string>& words, int
         ::close(in[1]);
         ::close(to[0]);
         if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv = {const_cast<char*>(MORVEL_DEMO_BINARY), const_cast<char*>("Session")};
+        std::vector<char*> argv = {const_cast<char*>(program)};
         for (const auto& word : words)
             argv.push_back(const_cast<char*>(word.c_str()));
         argv.push_back(nullptr);
@@ -157,7 +157,7 @@ TEST(Session_Connection, an_inherited_socket_named_in_door32_sys) {
     Temp_Dir dir;
     dir.Write("DOOR32.SYS", Door32("2", std::to_string(pair.bbs)));
     int out = -1;
-    const pid_t demo = Start_Demo(dir, {"-D", dir.Path()}, out);
+    const pid_t demo = Start_Program(MORVEL_DEMO_BINARY, dir, {"Session", "-D", dir.Path()}, out);
     ASSERT_GT(demo, 0);
     ::close(pair.bbs); // the door has its own now
     pair.bbs = -1;
@@ -185,7 +185,7 @@ TEST(Session_Connection, a_loop_back_port_the_bbs_listens_on) {
     ASSERT_GT(pair.port, 0);
     Temp_Dir dir;
     int out = -1;
-    const pid_t demo = Start_Demo(dir, {"-L", "-P", std::to_string(pair.port)}, out);
+    const pid_t demo = Start_Program(MORVEL_DEMO_BINARY, dir, {"Session", "-L", "-P", std::to_string(pair.port)}, out);
     ASSERT_GT(demo, 0);
     pollfd ready{pair.listener, POLLIN, 0};
     ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the door never connected";
@@ -231,57 +231,83 @@ TEST(Session_Time, the_idle_limit_asks_before_it_ends) {
 // The time limit over every connection a BBS hands a door: three seconds (DOOR32.SYS of WWIV,
 // in seconds; BBSDEV.DRP's logoff time), the warning before the question and the end at the
 // deadline, on the caller's side of that connection.
-TEST(Session_Time, the_time_limit_holds_over_every_connection) {
-    for (const char* kind : {"pipe", "socket", "loopback"}) {
-        SCOPED_TRACE(kind);
-        Temp_Dir dir;
-        Tcp_Pair pair;
-        ASSERT_GT(pair.port, 0);
-        const std::string how = kind;
-        if (how == "loopback") {
-            const std::time_t logoff = std::time(nullptr) + 4;
-            char stamp[32];
-            std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&logoff));
-            std::string drp;
-            for (const std::string& line :
-                 std::vector<std::string>{"1.0", "socket", "127.0.0.1:" + std::to_string(pair.port), "Ada", "u1",
-                                          "80", "24", "Y", "N", "", stamp, "IBM437", "en", "BBS", "Board",
-                                          "Pat", "10", "1", "N"})
-                drp += line + "\r\n";
-            dir.Write("BBSDEV.DRP", drp);
-        } else {
-            if (how == "socket") {
-                pair.Connect();
-                pair.bbs = pair.Accept();
-            }
-            dir.Write("DOOR32.SYS", Door32_Of({how == "socket" ? "2" : "0", how == "socket" ? std::to_string(pair.bbs) : "0",
-                                               "38400", "WWIV 5.9", "17", "Ada", "Ada", "90", "3", "1", "1"}));
-        }
-        int out = -1;
-        int in_write = -1;
-        const pid_t demo = Start_Demo(dir, {"-D", dir.Path()}, out, how == "pipe" ? &in_write : nullptr);
-        ASSERT_GT(demo, 0);
-        int caller = out;
+// The caller's side of a door started on a connection of the given kind ("pipe", "socket",
+// "loopback") with a drop file whose time runs out after seconds; program and its first words
+// as given. Checks what the caller sees, in order, and the door's status.
+void Run_Over(const std::string& how, int seconds, const char* program,
+              const std::vector<std::string>& first, const std::vector<std::string>& expected) {
+    SCOPED_TRACE(how);
+    Temp_Dir dir;
+    Tcp_Pair pair;
+    ASSERT_GT(pair.port, 0);
+    if (how == "loopback") {
+        const std::time_t logoff = std::time(nullptr) + seconds + 1;
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&logoff));
+        std::string drp;
+        for (const std::string& line :
+             std::vector<std::string>{"1.0", "socket", "127.0.0.1:" + std::to_string(pair.port), "Ada", "u1",
+                                      "80", "24", "Y", "N", "", stamp, "IBM437", "en", "BBS", "Board",
+                                      "Pat", "10", "1", "N"})
+            drp += line + "\r\n";
+        dir.Write("BBSDEV.DRP", drp);
+    } else {
         if (how == "socket") {
-            ::close(pair.bbs);
-            pair.bbs = -1;
-            caller = pair.caller;
-        } else if (how == "loopback") {
-            pollfd ready{pair.listener, POLLIN, 0};
-            ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the door never connected";
-            pair.caller = pair.Accept();
-            caller = pair.caller;
+            pair.Connect();
+            pair.bbs = pair.Accept();
         }
-        const std::string shown = Read_Until(caller, "time limit.", 15);
-        EXPECT_NE(shown.find("You have 1 minute left.\n\rIs this what the BBS meant? (Y/N) [Y]: "),
-                  std::string::npos) << Escaped(shown);
-        EXPECT_NE(shown.find("Exception never handled: end_error\r\ntime limit."), std::string::npos)
-            << Escaped(shown);
-        EXPECT_EQ(test_support::Wait_Or_Kill(demo), 1 << 8);
-        if (in_write >= 0) ::close(in_write);
-        ::close(out);
+        dir.Write("DOOR32.SYS", Door32_Of({how == "socket" ? "2" : "0", how == "socket" ? std::to_string(pair.bbs) : "0",
+                                           "38400", "WWIV 5.9", "17", "Ada", "Ada", "90",
+                                           std::to_string(seconds), "1", "1"}));
     }
+    std::vector<std::string> words = first;
+    words.insert(words.end(), {"-D", dir.Path()});
+    int out = -1;
+    int in_write = -1;
+    const pid_t door = Start_Program(program, dir, words, out, how == "pipe" ? &in_write : nullptr);
+    ASSERT_GT(door, 0);
+    int caller = out;
+    if (how == "socket") {
+        ::close(pair.bbs);
+        pair.bbs = -1;
+        caller = pair.caller;
+    } else if (how == "loopback") {
+        pollfd ready{pair.listener, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the door never connected";
+        pair.caller = pair.Accept();
+        caller = pair.caller;
+    }
+    const std::string shown = Read_Until(caller, expected.back(), seconds + 15);
+    std::size_t at = 0;
+    for (const auto& text : expected) {
+        const std::size_t found = shown.find(text, at);
+        EXPECT_NE(found, std::string::npos) << text << "\n" << Escaped(shown);
+        if (found != std::string::npos) at = found + text.size();
+    }
+    EXPECT_EQ(test_support::Wait_Or_Kill(door), 1 << 8);
+    if (in_write >= 0) ::close(in_write);
+    ::close(out);
 }
+
+// The time limit over every connection a BBS hands a door: three seconds (DOOR32.SYS of WWIV,
+// in seconds; BBSDEV.DRP's logoff time), the warning before the question and the end at the
+// deadline, on the caller's side of that connection.
+TEST(Session_Time, the_time_limit_holds_over_every_connection) {
+    for (const char* kind : {"pipe", "socket", "loopback"})
+        Run_Over(kind, 3, MORVEL_DEMO_BINARY, {"Session"},
+                 {"You have 1 minute left.\n\rIs this what the BBS meant? (Y/N) [Y]: ",
+                  "Exception never handled: end_error\r\ntime limit."});
+}
+
+// The idle limit (eleven seconds) over every connection: the question once ten seconds before
+// it, then the end of input; the caller's time (an hour) is far off.
+TEST(Session_Time, the_idle_limit_holds_over_every_connection) {
+    for (const char* kind : {"pipe", "socket", "loopback"})
+        Run_Over(kind, 3600, KIT_RUN_BINARY, {"session-idle"},
+                 {"Go on? (Y/N) [N]: ", "\r\nAre you still there?\r\n",
+                  "Exception never handled: end_error\r\nstandard input."});
+}
+
 #endif
 
 } // namespace

@@ -86,11 +86,31 @@ consume() {
   [ "$status" = 1 ] || fail "consumer ($name): a missing ConfDesc.Dat ended with status $status, not 1"
   grep -qx 'Exception never handled: name_error' <<<"$output" ||
     fail "consumer ($name): no top-level report for a missing ConfDesc.Dat: $output"
-  # The session from a drop file, as a door on the installed kit reads it.
-  printf '2\r\n-1\r\n38400\r\nBBS\r\n17\r\nAda Lovelace\r\nAda\r\n90\r\n45\r\n1\r\n3\r\n' >"$run/door32.sys"
-  output=$(cd "$run" && "$build/consumer" session -D . | tr -d '\r') ||
-    fail "consumer ($name): the session could not be read"
-  grep -qx 'Hello, Ada: 45 minutes left' <<<"$output" || fail "consumer ($name): no session in: $output"
+  # The session from each drop file, as a door on the installed kit reads it (-T 45 lowers
+  # every file's time to 45 minutes).
+  local drop=$scratch/drop-$name sample expected file
+  mkdir "$drop"
+  lines() { printf '%s\r\n' "$@"; }
+  for sample in \
+    "door32.sys|DOOR32.SYS: Hello, Ada|2 -1 38400 BBS 17 Ada_Lovelace Ada 90 45 1 3" \
+    "DOOR.SYS|DOOR.SYS (31 lines): Hello, ADA_LOVELACE|COM1: 38400 8 3 38400 Y Y Y Y ADA_LOVELACE London x x x 90 5 x 2700 45 GR 24 Y x x x 17 x 0 0 0 0" \
+    "DORINFO1.DEF|DORINFOx.DEF: Hello, ADA_LOVELACE|BOARD PAT SYSOP COM1 38400 0 ADA LOVELACE LONDON 1 90 45 -1" \
+    "chain.txt|CHAIN.TXT: Hello, Ada|17 Ada Ada_Lovelace x 30 F 0 x 80 24 90 0 0 1 1 2700.00" \
+    "CALLINFO.BBS|CALLINFO.BBS: Hello, ADA_LOVELACE|ADA_LOVELACE 4 London 90 45 COLOR x 17 2700" \
+    "SFDOORS.DAT|SFDOORS.DAT: Hello, Ada_Lovelace|17 Ada_Lovelace x Ada 38400 1 45 0 x TRUE 90" \
+    "BBSDEV.DRP|BBSDEV.DRP: Hello, Ada|1.0 stdio x Ada u1 80 24 Y N x 2099-01-01T00:00:00Z IBM437 en BBS Board Pat 10 1 N"; do
+    file=${sample%%|*}
+    expected=${sample#*|}
+    expected=${expected%%|*}
+    rm -f "$drop"/*
+    # The fields are blank-separated here; _ stands for a blank inside one, x for an empty one.
+    # shellcheck disable=SC2046
+    lines $(sed 's/.*|//' <<<"$sample") | sed 's/_/ /g; s/^x\r$/\r/' >"$drop/$file"
+    output=$(cd "$run" && "$build/consumer" session -D "$drop" -T 45 | tr -d '\r') ||
+      fail "consumer ($name): $file could not be read: $output"
+    grep -qx "${expected//_/ }: 45 minutes left" <<<"$output" ||
+      fail "consumer ($name): $file read as: $output"
+  done
   # Its own install holds its own program, and nothing of the gate's.
   cmake --install "$build" --prefix "$scratch/consumer-prefix-$name" >/dev/null ||
     fail "consumer ($name) did not install"

@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
         if (!words.empty() && words[0] == "session") {
             const auto session = SessMV::Read_Session(
                 SessMV::Parse_Door_Words(std::vector<std::string>(words.begin() + 1, words.end())));
-            TextMVD::Put_Line("Hello, " + session.alias.value.value_or("caller") + ": " +
+            const std::string name =
+                session.alias.value.value_or(session.real_name.value.value_or("caller"));
+            TextMVD::Put_Line(session.format + ": Hello, " + name + ": " +
                               std::to_string(SessMV::Minutes_Left(session).value_or(0)) +
                               " minutes left");
             return 0;
