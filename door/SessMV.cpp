@@ -236,10 +236,13 @@ void Door_Sys(const Reader& file, Session& session) {
             file.Flag(session.ansi, 5, Upper(*mode).starts_with("G"));
         return;
     }
-    session.format = file.Count() >= 52 ? "DOOR.SYS (52 lines)" : file.Count() >= 31 ? "DOOR.SYS (31 lines)" : "DOOR.SYS";
+    session.format = file.Count() >= 52   ? "DOOR.SYS (52 lines)"
+                     : file.Count() >= 31 ? "DOOR.SYS (31 lines)"
+                                          : "DOOR.SYS";
     // COMn: or COMn (no colon, as WWIV writes it); COM0:STDIO, COM0:SOCKETn, COM0:HANDLEn.
     const std::size_t colon = first.find(':');
-    const std::string port = first.substr(3, colon == std::string::npos ? std::string::npos : colon - 3);
+    const std::string port =
+        first.substr(3, colon == std::string::npos ? std::string::npos : colon - 3);
     const std::string after = colon == std::string::npos ? "" : first.substr(colon + 1);
     std::string why;
     const auto number = Number(port, 0, 255, why);
@@ -275,7 +278,8 @@ void Door32_Sys(const Reader& file, Session& session) {
     session.format = "DOOR32.SYS";
     Field<long long> type;
     file.Whole(type, 1, 0, 4);
-    if (!type.value) file.Not_This_File(1, "comm type " + file.Line(1).value_or("(none)") + " is not 0..4");
+    if (!type.value)
+        file.Not_This_File(1, "comm type " + file.Line(1).value_or("(none)") + " is not 0..4");
     file.Whole(session.handle, 2, -1, INT64_MAX);
     file.Whole(session.baud, 3, 0, 1'000'000'000);
     file.Text(session.bbs, 4);
@@ -326,7 +330,8 @@ void Dorinfo_Def(const Reader& file, Session& session) {
     if (!port) file.Not_This_File(4, "no port (COMn)");
     file.Connection(*port == 0 ? Link::Local : Link::Stdio, 4);
     if (const auto speed = file.Line(5)) // "2400 BAUD,N,8,1": the number before the blank
-        file.Whole_In(session.baud, 5, speed->substr(0, speed->find_first_of(" ,")), 0, 1'000'000'000);
+        file.Whole_In(session.baud, 5, speed->substr(0, speed->find_first_of(" ,")), 0,
+                      1'000'000'000);
     file.Joined(session.real_name, 7, 8);
     file.Text(session.location, 9);
     if (const auto graphics = file.Line(10); graphics && !graphics->empty())
@@ -346,7 +351,8 @@ void Chain_Txt(const Reader& file, Session& session) {
     file.Whole(session.width, 9, 1, 1000);
     file.Whole(session.height, 10, 1, 1000);
     file.Whole(session.level, 11, 0, 1'000'000'000);
-    if (const auto ansi = file.Line(14); ansi && !ansi->empty()) file.Flag(session.ansi, 14, *ansi == "1");
+    if (const auto ansi = file.Line(14); ansi && !ansi->empty())
+        file.Flag(session.ansi, 14, *ansi == "1");
     if (const auto remote = file.Line(15); remote && !remote->empty())
         file.Connection(*remote == "0" ? Link::Local : Link::Stdio, 15);
     if (auto seconds = file.Line(16)) { // "    1234.00": seconds, padded, with decimals
@@ -354,10 +360,13 @@ void Chain_Txt(const Reader& file, Session& session) {
             seconds->erase(point);
         Field<long long> read;
         file.Whole_In(read, 16, *seconds, 0, Most_Minutes * 60);
-        if (read.value) file.Minutes(*read.value / 60, 16, *read.value);
-        else if (!session.minutes_left.value) session.minutes_left = {std::nullopt, read.origin, read.why_not};
+        if (read.value)
+            file.Minutes(*read.value / 60, 16, *read.value);
+        else if (!session.minutes_left.value)
+            session.minutes_left = {std::nullopt, read.origin, read.why_not};
     }
-    if (const auto baud = file.Line(20); baud && Upper(*baud) != "KB") file.Whole(session.baud, 20, 0, 1'000'000'000);
+    if (const auto baud = file.Line(20); baud && Upper(*baud) != "KB")
+        file.Whole(session.baud, 20, 0, 1'000'000'000);
     file.Text(session.bbs, 22);
     file.Text(session.sysop, 23);
 }
@@ -390,9 +399,11 @@ void Sfdoors_Dat(const Reader& file, Session& session) {
     file.Text(session.real_name, 2);
     // Line 3 is the password: never read.
     file.Whole(session.baud, 5, 0, 1'000'000'000);
-    if (session.baud.value) file.Connection(*session.baud.value == 0 ? Link::Local : Link::Stdio, 5);
+    if (session.baud.value)
+        file.Connection(*session.baud.value == 0 ? Link::Local : Link::Stdio, 5);
     Take_Minutes(file, session, 7, false);
-    if (const auto ansi = file.Line(10); ansi && !ansi->empty()) file.Flag(session.ansi, 10, Yes(ansi, {"TRUE"}));
+    if (const auto ansi = file.Line(10); ansi && !ansi->empty())
+        file.Flag(session.ansi, 10, Yes(ansi, {"TRUE"}));
     file.Whole(session.level, 11, 0, 1'000'000'000);
     file.Whole(session.node, 24, 0, 65535);
     file.Text(session.location, 32);
@@ -412,9 +423,10 @@ std::optional<long long> Rfc3339_Seconds(std::string_view text) {
     const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
                minute = digits(14, 2), second = digits(17, 2);
     if (!year || !month || !day || !hour || !minute || !second || text.size() < 20 ||
-        text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != 't' && text[10] != ' ') ||
-        text[13] != ':' || text[16] != ':' || *month < 1 || *month > 12 || *day < 1 || *day > 31 ||
-        *hour > 23 || *minute > 59 || *second > 60)
+        text[4] != '-' || text[7] != '-' ||
+        (text[10] != 'T' && text[10] != 't' && text[10] != ' ') || text[13] != ':' ||
+        text[16] != ':' || *month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 ||
+        *minute > 59 || *second > 60)
         return std::nullopt;
     std::size_t at = 19;
     if (text[at] == '.') {
@@ -446,7 +458,8 @@ std::optional<long long> Rfc3339_Seconds(std::string_view text) {
 
 void Bbsdev_Drp(const Reader& file, Session& session) {
     session.format = "BBSDEV.DRP";
-    if (!file.Line(1) || !file.Line(1)->starts_with("1.")) file.Not_This_File(1, "no format version 1.x");
+    if (!file.Line(1) || !file.Line(1)->starts_with("1."))
+        file.Not_This_File(1, "no format version 1.x");
     const std::string type = Upper(file.Line(2).value_or(""));
     const std::string parameters = file.Line(3).value_or("");
     if (type == "LOCAL") {
@@ -474,8 +487,10 @@ void Bbsdev_Drp(const Reader& file, Session& session) {
     file.Text(session.user, 5);
     file.Whole(session.width, 6, 1, 1000);
     file.Whole(session.height, 7, 1, 1000);
-    if (const auto ansi = file.Line(8); ansi && !ansi->empty()) file.Flag(session.ansi, 8, Yes(ansi, {"Y"}));
-    if (const auto rip = file.Line(9); rip && !rip->empty()) file.Flag(session.rip, 9, Yes(rip, {"Y"}));
+    if (const auto ansi = file.Line(8); ansi && !ansi->empty())
+        file.Flag(session.ansi, 8, Yes(ansi, {"Y"}));
+    if (const auto rip = file.Line(9); rip && !rip->empty())
+        file.Flag(session.rip, 9, Yes(rip, {"Y"}));
     if (const auto logoff = file.Line(11); logoff && !logoff->empty()) {
         if (const auto at = Rfc3339_Seconds(*logoff)) {
             const long long left = *at - static_cast<long long>(std::time(nullptr));
@@ -510,7 +525,8 @@ std::optional<Kind> Kind_Of(std::string_view name) {
     if (base == "CHAIN.TXT") return Kind::Chain;
     if (base == "SFDOORS.DAT") return Kind::Sfdoors;
     if (base == "CALLINFO.BBS") return Kind::Callinfo;
-    if (base.starts_with("DORINFO") && base.ends_with(".DEF") && base.size() >= 12 && base.size() <= 13)
+    if (base.starts_with("DORINFO") && base.ends_with(".DEF") && base.size() >= 12 &&
+        base.size() <= 13)
         return Kind::Dorinfo;
     return std::nullopt;
 }
@@ -580,16 +596,18 @@ void Warn_Of_Time() {
 
 void Keep_Time(std::optional<Clock::time_point> deadline) {
     kept_deadline = deadline;
-    platform::Set_Read_Deadline(
-        deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline->time_since_epoch()).count()
-                 : 0);
+    platform::Set_Read_Deadline(deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               deadline->time_since_epoch())
+                                               .count()
+                                         : 0);
 }
 
 void Begin_Deadline(Session& session) {
     if (session.seconds_left)
         session.deadline = Clock::now() + std::chrono::seconds(*session.seconds_left);
     else if (session.minutes_left.value)
-        session.deadline = Clock::now() + std::chrono::minutes(std::min(*session.minutes_left.value, Most_Minutes));
+        session.deadline = Clock::now() + std::chrono::minutes(
+                                              std::min(*session.minutes_left.value, Most_Minutes));
 }
 
 } // namespace
@@ -604,7 +622,8 @@ std::string Origin::Text() const {
 }
 
 std::string_view Name_Of(Link link) {
-    static constexpr std::array<std::string_view, 4> names = {"local", "stdio", "socket", "loopback"};
+    static constexpr std::array<std::string_view, 4> names = {"local", "stdio", "socket",
+                                                              "loopback"};
     return names[static_cast<std::size_t>(link)];
 }
 
@@ -616,11 +635,11 @@ void Start() {
 Door_Words Parse_Door_Words(const std::vector<std::string>& words) {
     Unit.Require();
     Door_Words door;
-    const Origin command{{}, 0, "command line"};
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         const bool flag = word.size() >= 2 && (word[0] == '-' || word[0] == '/');
-        const char letter = flag ? static_cast<char>(std::toupper(static_cast<unsigned char>(word[1]))) : '\0';
+        const char letter =
+            flag ? static_cast<char>(std::toupper(static_cast<unsigned char>(word[1]))) : '\0';
         if (!flag || std::string_view("DNHLTP").find(letter) == std::string_view::npos) {
             door.rest.push_back(word);
             continue;
@@ -647,12 +666,18 @@ Door_Words Parse_Door_Words(const std::vector<std::string>& words) {
         }
         std::string why;
         const auto number = Number(Trimmed(value), letter == 'H' ? 0 : 1,
-                                   letter == 'H' ? INT64_MAX : letter == 'P' ? 65535 : Most_Minutes, why);
+                                   letter == 'H'   ? INT64_MAX
+                                   : letter == 'P' ? 65535
+                                                   : Most_Minutes,
+                                   why);
         if (!number) {
             door.errors.push_back(std::string(1, '-') + letter + " " + value + ": " + why);
             continue;
         }
-        (letter == 'N' ? door.node : letter == 'H' ? door.handle : letter == 'T' ? door.minutes : door.port) = *number;
+        (letter == 'N'   ? door.node
+         : letter == 'H' ? door.handle
+         : letter == 'T' ? door.minutes
+                         : door.port) = *number;
     }
     return door;
 }
@@ -667,13 +692,27 @@ Session Parse_Drop_File(std::string_view name, std::string_view bytes) {
     const Reader file{std::string(name), bytes, session};
     file.Require_Text(bytes);
     switch (*kind) {
-    case Kind::Door32: Door32_Sys(file, session); break;
-    case Kind::Bbsdev: Bbsdev_Drp(file, session); break;
-    case Kind::Door: Door_Sys(file, session); break;
-    case Kind::Dorinfo: Dorinfo_Def(file, session); break;
-    case Kind::Chain: Chain_Txt(file, session); break;
-    case Kind::Sfdoors: Sfdoors_Dat(file, session); break;
-    case Kind::Callinfo: Callinfo_Bbs(file, session); break;
+    case Kind::Door32:
+        Door32_Sys(file, session);
+        break;
+    case Kind::Bbsdev:
+        Bbsdev_Drp(file, session);
+        break;
+    case Kind::Door:
+        Door_Sys(file, session);
+        break;
+    case Kind::Dorinfo:
+        Dorinfo_Def(file, session);
+        break;
+    case Kind::Chain:
+        Chain_Txt(file, session);
+        break;
+    case Kind::Sfdoors:
+        Sfdoors_Dat(file, session);
+        break;
+    case Kind::Callinfo:
+        Callinfo_Bbs(file, session);
+        break;
     }
     Begin_Deadline(session);
     return session;
@@ -699,13 +738,15 @@ std::string Find_Drop_File(const std::string& directory, std::optional<long long
     }
     if (found.empty()) return {};
     // The newest, and any written within ten seconds of it; of those, the first kind.
-    const auto newest = std::max_element(found.begin(), found.end(), [](const Found& a, const Found& b) {
-                            return a.written < b.written;
-                        })->written;
+    const auto newest =
+        std::max_element(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            return a.written < b.written;
+        })->written;
     const Found* best = nullptr;
     for (const Found& file : found) {
         if (newest - file.written > std::chrono::seconds(10)) continue;
-        if (best == nullptr || file.kind < best->kind || (file.kind == best->kind && file.name < best->name))
+        if (best == nullptr || file.kind < best->kind ||
+            (file.kind == best->kind && file.name < best->name))
             best = &file;
     }
     return best->name;
@@ -725,12 +766,14 @@ Session Read_Session(const Door_Words& words) {
             } else {
                 file = *words.drop;
             }
-        } else if (const auto named = platform::Environment_Value("BBSDEV_DRP"); named && !named->empty()) {
+        } else if (const auto named = platform::Environment_Value("BBSDEV_DRP");
+                   named && !named->empty()) {
             file = *named;
         } else {
             file = Find_Drop_File(".", words.node);
             if (file.empty() && !platform::Input_Is_Terminal() && !words.handle && !words.port)
-                throw lang::Name_Error("no drop file in the working directory (-D names one, -L plays locally)");
+                throw lang::Name_Error(
+                    "no drop file in the working directory (-D names one, -L plays locally)");
         }
     }
     if (file.empty()) {
@@ -764,7 +807,8 @@ Session Read_Session(const Door_Words& words) {
 std::optional<long long> Minutes_Left(const Session& session) {
     if (!session.deadline) return std::nullopt;
     // Whole minutes, a part of one counted as one: 60 at the start of an hour, 0 once passed.
-    const auto left = std::chrono::duration_cast<std::chrono::seconds>(*session.deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::seconds>(*session.deadline - Clock::now());
     return left.count() <= 0 ? 0 : (left.count() + 59) / 60;
 }
 
@@ -824,10 +868,14 @@ namespace {
 
 template <class T> std::string Value_Text(const Field<T>& field) {
     if (!field.value) return "-";
-    if constexpr (std::is_same_v<T, std::string>) return Shown(*field.value);
-    else if constexpr (std::is_same_v<T, bool>) return *field.value ? "yes" : "no";
-    else if constexpr (std::is_same_v<T, Link>) return std::string(Name_Of(*field.value));
-    else return std::to_string(*field.value);
+    if constexpr (std::is_same_v<T, std::string>)
+        return Shown(*field.value);
+    else if constexpr (std::is_same_v<T, bool>)
+        return *field.value ? "yes" : "no";
+    else if constexpr (std::is_same_v<T, Link>)
+        return std::string(Name_Of(*field.value));
+    else
+        return std::to_string(*field.value);
 }
 
 template <class T> void Show(std::string_view name, const Field<T>& field) {

@@ -115,9 +115,9 @@ struct Session {
     Field<long long> level, node, baud, width, height, handle, port;
     Field<Link> connection;
     Field<bool> ansi, avatar, rip;
-    Field<long long> minutes_left; // as the session began
+    Field<long long> minutes_left;         // as the session began
     std::optional<long long> seconds_left; // the same, where the file gives it in seconds
-    bool serial = false;           // handle is a serial line's (DOOR32.SYS comm type 1)
+    bool serial = false;                   // handle is a serial line's (DOOR32.SYS comm type 1)
     std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 

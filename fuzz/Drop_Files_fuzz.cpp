@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     // The first byte picks the file, the rest is its content.
-    static constexpr std::string_view Names[] = {"DOOR.SYS",    "door32.sys",   "DORINFO1.DEF",
-                                                 "chain.txt",   "CALLINFO.BBS", "SFDOORS.DAT",
-                                                 "BBSDEV.DRP",  "dorinfoa.def"};
+    static constexpr std::string_view Names[] = {"DOOR.SYS",   "door32.sys",   "DORINFO1.DEF",
+                                                 "chain.txt",  "CALLINFO.BBS", "SFDOORS.DAT",
+                                                 "BBSDEV.DRP", "dorinfoa.def"};
     const std::string_view name = Names[data[0] % (sizeof Names / sizeof Names[0])];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     SessMV::Session session;

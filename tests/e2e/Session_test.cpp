@@ -35,9 +35,9 @@ std::string Door32_Of(const std::vector<std::string>& lines) {
 
 std::string Door32(const std::string& type, const std::string& handle) {
     std::string bytes;
-    for (const std::string& line : std::vector<std::string>{type, handle, "38400", "Synchronet 3.21",
-                                                            "17", "Jos\x82 Mu\xa4oz", "Jose", "90",
-                                                            "45", "1", "3"})
+    for (const std::string& line :
+         std::vector<std::string>{type, handle, "38400", "Synchronet 3.21", "17",
+                                  "Jos\x82 Mu\xa4oz", "Jose", "90", "45", "1", "3"})
         bytes += line + "\r\n";
     return bytes;
 }
@@ -48,13 +48,16 @@ TEST(Session_Demonstration, shows_every_value_with_its_origin_then_asks) {
     const auto run = Run_Program(MORVEL_DEMO_BINARY, {"Session", "-D", dir.Path(), "-N", "5"},
                                  "y\r", dir.Path());
     EXPECT_EQ(run.status, 0) << Escaped(run.out);
-    for (const std::string& line : std::vector<std::string>{"alias=Jose  # DOOR32.SYS line 7", "real_name=\"Jos\\x82 Mu\\xa4oz\"  # DOOR32.SYS line 6",
-          "location=-  # -", "user=17  # DOOR32.SYS line 5", "level=90  # DOOR32.SYS line 8",
-          "node=5  # command line", "connection=stdio  # DOOR32.SYS line 2", "handle=-  # -",
-          "baud=38400  # DOOR32.SYS line 3", "ansi=yes  # DOOR32.SYS line 10",
-          "minutes_left=45  # DOOR32.SYS line 9", "bbs=\"Synchronet 3.21\"  # DOOR32.SYS line 4",
-          "sysop=-  # -"})
-        EXPECT_NE(run.out.find(line + "\n\r"), std::string::npos) << line << "\n" << Escaped(run.out);
+    for (const std::string& line : std::vector<std::string>{
+             "alias=Jose  # DOOR32.SYS line 7",
+             "real_name=\"Jos\\x82 Mu\\xa4oz\"  # DOOR32.SYS line 6", "location=-  # -",
+             "user=17  # DOOR32.SYS line 5", "level=90  # DOOR32.SYS line 8",
+             "node=5  # command line", "connection=stdio  # DOOR32.SYS line 2", "handle=-  # -",
+             "baud=38400  # DOOR32.SYS line 3", "ansi=yes  # DOOR32.SYS line 10",
+             "minutes_left=45  # DOOR32.SYS line 9", "bbs=\"Synchronet 3.21\"  # DOOR32.SYS line 4",
+             "sysop=-  # -"})
+        EXPECT_NE(run.out.find(line + "\n\r"), std::string::npos) << line << "\n"
+                                                                  << Escaped(run.out);
     EXPECT_NE(run.out.find("Is this what the BBS meant? (Y/N) [Y]: y"), std::string::npos);
 }
 
@@ -162,7 +165,8 @@ TEST(Session_Connection, an_inherited_socket_named_in_door32_sys) {
     ::close(pair.bbs); // the door has its own now
     pair.bbs = -1;
     const std::string shown = Read_Until(pair.caller, "(Y/N) [Y]: ");
-    EXPECT_NE(shown.find("connection=socket  # DOOR32.SYS line 1"), std::string::npos) << Escaped(shown);
+    EXPECT_NE(shown.find("connection=socket  # DOOR32.SYS line 1"), std::string::npos)
+        << Escaped(shown);
     ASSERT_EQ(::write(pair.caller, "n\r\n", 3), 3);
     EXPECT_EQ(test_support::Wait_Or_Kill(demo), 0);
     EXPECT_EQ(Read_Until(out, "anything", 0.2), "") << "nothing on the door's own standard output";
@@ -185,14 +189,17 @@ TEST(Session_Connection, a_loop_back_port_the_bbs_listens_on) {
     ASSERT_GT(pair.port, 0);
     Temp_Dir dir;
     int out = -1;
-    const pid_t demo = Start_Program(MORVEL_DEMO_BINARY, dir, {"Session", "-L", "-P", std::to_string(pair.port)}, out);
+    const pid_t demo = Start_Program(MORVEL_DEMO_BINARY, dir,
+                                     {"Session", "-L", "-P", std::to_string(pair.port)}, out);
     ASSERT_GT(demo, 0);
     pollfd ready{pair.listener, POLLIN, 0};
     ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the door never connected";
     pair.caller = pair.Accept();
     const std::string shown = Read_Until(pair.caller, "(Y/N) [Y]: ");
-    EXPECT_NE(shown.find("connection=loopback  # command line"), std::string::npos) << Escaped(shown);
-    EXPECT_NE(shown.find("real_name=\"Local Sysop\"  # default"), std::string::npos) << Escaped(shown);
+    EXPECT_NE(shown.find("connection=loopback  # command line"), std::string::npos)
+        << Escaped(shown);
+    EXPECT_NE(shown.find("real_name=\"Local Sysop\"  # default"), std::string::npos)
+        << Escaped(shown);
     ASSERT_EQ(::write(pair.caller, "y\r", 2), 2);
     EXPECT_EQ(test_support::Wait_Or_Kill(demo), 0);
     ::close(out);
@@ -204,14 +211,19 @@ TEST(Session_Time, the_caller_is_warned_and_the_read_ends_at_the_deadline) {
     Temp_Dir dir;
     std::string door;
     for (int line = 1; line <= 52; ++line)
-        door += (line == 1 ? "COM1:" : line == 18 ? "3" : line == 19 ? "1" : line == 10 ? "ADA" : "") +
+        door += (line == 1    ? "COM1:"
+                 : line == 18 ? "3"
+                 : line == 19 ? "1"
+                 : line == 10 ? "ADA"
+                              : "") +
                 std::string("\r\n");
     dir.Write("DOOR.SYS", door);
-    test_support::Pty_Session session(MORVEL_DEMO_BINARY, {"Session", "-D", dir.Path()}, dir.Path());
-    ASSERT_TRUE(session.Expect("sysop=-  # -\r\n\rYou have 1 minute left.\r\n\rIs this what the BBS meant? (Y/N) [Y]: "))
+    test_support::Pty_Session session(MORVEL_DEMO_BINARY, {"Session", "-D", dir.Path()},
+                                      dir.Path());
+    ASSERT_TRUE(session.Expect(
+        "sysop=-  # -\r\n\rYou have 1 minute left.\r\n\rIs this what the BBS meant? (Y/N) [Y]: "))
         << Escaped(session.Screen());
-    ASSERT_TRUE(session.Expect("time limit.", 10))
-        << Escaped(session.Screen());
+    ASSERT_TRUE(session.Expect("time limit.", 10)) << Escaped(session.Screen());
     EXPECT_EQ(session.Wait(), 1);
 }
 
@@ -222,7 +234,8 @@ TEST(Session_Time, the_idle_limit_asks_before_it_ends) {
     test_support::Pty_Session session(KIT_RUN_BINARY, {"session-idle"}, dir.Path());
     ASSERT_TRUE(session.Expect("Go on? (Y/N) [N]: ")) << Escaped(session.Screen());
     ASSERT_TRUE(session.Expect("Are you still there?", 5)) << Escaped(session.Screen());
-    ASSERT_TRUE(session.Expect("Exception never handled: end_error", 15)) << Escaped(session.Screen());
+    ASSERT_TRUE(session.Expect("Exception never handled: end_error", 15))
+        << Escaped(session.Screen());
     EXPECT_EQ(session.Wait(), 1);
     const std::string screen = session.Screen();
     EXPECT_EQ(screen.find("Are you still there?"), screen.rfind("Are you still there?")) << "once";
@@ -245,10 +258,9 @@ void Run_Over(const std::string& how, int seconds, const char* program,
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&logoff));
         std::string drp;
-        for (const std::string& line :
-             std::vector<std::string>{"1.0", "socket", "127.0.0.1:" + std::to_string(pair.port), "Ada", "u1",
-                                      "80", "24", "Y", "N", "", stamp, "IBM437", "en", "BBS", "Board",
-                                      "Pat", "10", "1", "N"})
+        for (const std::string& line : std::vector<std::string>{
+                 "1.0", "socket", "127.0.0.1:" + std::to_string(pair.port), "Ada", "u1", "80", "24",
+                 "Y", "N", "", stamp, "IBM437", "en", "BBS", "Board", "Pat", "10", "1", "N"})
             drp += line + "\r\n";
         dir.Write("BBSDEV.DRP", drp);
     } else {
@@ -256,9 +268,10 @@ void Run_Over(const std::string& how, int seconds, const char* program,
             pair.Connect();
             pair.bbs = pair.Accept();
         }
-        dir.Write("DOOR32.SYS", Door32_Of({how == "socket" ? "2" : "0", how == "socket" ? std::to_string(pair.bbs) : "0",
-                                           "38400", "WWIV 5.9", "17", "Ada", "Ada", "90",
-                                           std::to_string(seconds), "1", "1"}));
+        dir.Write("DOOR32.SYS",
+                  Door32_Of({how == "socket" ? "2" : "0",
+                             how == "socket" ? std::to_string(pair.bbs) : "0", "38400", "WWIV 5.9",
+                             "17", "Ada", "Ada", "90", std::to_string(seconds), "1", "1"}));
     }
     std::vector<std::string> words = first;
     words.insert(words.end(), {"-D", dir.Path()});
