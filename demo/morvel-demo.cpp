@@ -9,9 +9,9 @@
 #include "bbsfiles/WC_Type.hpp"
 #include "console/ConsMV.hpp"
 #include "console/ConsMVD.hpp"
+#include "door/SessMV.hpp"
 #include "kit/Morvel.hpp"
 #include "support/ErroMV.hpp"
-#include "door/SessMV.hpp"
 #include "support/FileMV.hpp"
 
 namespace {

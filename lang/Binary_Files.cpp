@@ -66,7 +66,8 @@ void Byte_File::Check_Begun(platform::Fault fault, const std::string& name,
     if (why == "may not be written by this user") {
         const std::string user = platform::User_Name();
         if (!user.empty())
-            why += " (" + user + "): let " + user + " write it, or run the program as a user who may";
+            why +=
+                " (" + user + "): let " + user + " write it, or run the program as a user who may";
     }
     if (fault != platform::Fault::None) platform::Abandon_Replace(replacement_);
     Check(fault, why.empty() ? name : name + " " + why, place);

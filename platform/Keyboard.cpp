@@ -45,7 +45,8 @@ long long Read_Deadline() {
 }
 
 bool Time_Ended() {
-    if (!time_ended && read_deadline_ms > 0 && Monotonic_Ms() >= read_deadline_ms) time_ended = true;
+    if (!time_ended && read_deadline_ms > 0 && Monotonic_Ms() >= read_deadline_ms)
+        time_ended = true;
     return time_ended;
 }
 

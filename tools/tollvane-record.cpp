@@ -307,8 +307,7 @@ int Run(const std::vector<std::string>& words) {
     Morvel::Start_Units();
     if (command == "make") {
         if (count != 3) {
-            if (count == 2)
-                std::fprintf(stderr, "tollvane-record: make needs CENTS after FILE\n");
+            if (count == 2) std::fprintf(stderr, "tollvane-record: make needs CENTS after FILE\n");
             return Usage();
         }
         return Make(file, words[2]);

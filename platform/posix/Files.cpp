@@ -20,7 +20,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-
 namespace platform {
 
 Fault Fault_Of(int error_number) {

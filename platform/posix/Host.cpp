@@ -37,7 +37,7 @@ constexpr int Ending_Signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 constexpr int Ending_Count = sizeof Ending_Signals / sizeof Ending_Signals[0];
 
 std::mutex hold_lock;
-int hold_depth = 0;                    // holds alive, in every thread
+int hold_depth = 0;                          // holds alive, in every thread
 struct sigaction held_actions[Ending_Count]; // what each signal did before the first hold
 bool kept_aside[Ending_Count] = {};          // replaced by Keep_Ending_Signal meanwhile
 volatile sig_atomic_t kept[Ending_Count] = {};
@@ -131,9 +131,8 @@ Set_Id Drop_Set_Id_Rights() {
     if (::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)
         return Set_Id::Failed;
     if (::getresuid(&real_user, &effective_user, &saved_user) != 0 ||
-        ::getresgid(&real_group, &effective_group, &saved_group) != 0 ||
-        effective_user != user || saved_user != user || effective_group != group ||
-        saved_group != group)
+        ::getresgid(&real_group, &effective_group, &saved_group) != 0 || effective_user != user ||
+        saved_user != user || effective_group != group || saved_group != group)
         return Set_Id::Failed;
     return Set_Id::Dropped;
 }
@@ -170,9 +169,9 @@ Fault Write_Bounded(int fd, std::string_view bytes, int limit_seconds, const str
             stalled_fd = fd;
             return Fault::End;
         }
-        const ssize_t n = socket ? ::send(fd, bytes.data(), bytes.size(),
-                                          MSG_DONTWAIT | MSG_NOSIGNAL)
-                                 : ::write(fd, bytes.data(), std::min(bytes.size(), piece));
+        const ssize_t n = socket
+                              ? ::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                              : ::write(fd, bytes.data(), std::min(bytes.size(), piece));
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
             return Fault::Device; // EPIPE among them: the caller has gone
@@ -227,8 +226,9 @@ Fault Use_Handle_As_Standard(long long handle, bool serial) {
     const bool fits = serial ? S_ISCHR(info.st_mode) : S_ISSOCK(info.st_mode);
     if (!fits) return Fault::Use;
     const int fd = static_cast<int>(handle);
-    if (fd <= 1) return fd == 0 ? (::dup2(0, 1) < 0 ? Fault::Device : Fault::None)
-                                : (::dup2(1, 0) < 0 ? Fault::Device : Fault::None);
+    if (fd <= 1)
+        return fd == 0 ? (::dup2(0, 1) < 0 ? Fault::Device : Fault::None)
+                       : (::dup2(1, 0) < 0 ? Fault::Device : Fault::None);
     const Fault fault = As_Standard(fd);
     if (fault == Fault::None) ::close(fd);
     return fault;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <string>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -207,9 +207,10 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     const int limit = Idle_Limit();
     const long long started = Monotonic_Ms();
     const long long idle_at = limit > 0 ? started + limit * 1000LL : 0;
-    const long long warn_at = limit > 0 && !idle_warning_text.empty() && idle_warning_seconds < limit
-                                  ? idle_at - idle_warning_seconds * 1000LL
-                                  : 0;
+    const long long warn_at =
+        limit > 0 && !idle_warning_text.empty() && idle_warning_seconds < limit
+            ? idle_at - idle_warning_seconds * 1000LL
+            : 0;
     idle_warned_ = false;
     for (;;) {
         if (hung_up || idle_ended_ || Time_Ended()) return Fault::End;

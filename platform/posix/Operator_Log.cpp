@@ -8,9 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -263,8 +263,8 @@ void Warn_System_Log(std::string_view message) {
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 timespec at{};
                 ::clock_gettime(CLOCK_MONOTONIC, &at);
-                const long long waited = (at.tv_sec - start.tv_sec) * 1000LL +
-                                         (at.tv_nsec - start.tv_nsec) / 1'000'000;
+                const long long waited =
+                    (at.tv_sec - start.tv_sec) * 1000LL + (at.tv_nsec - start.tv_nsec) / 1'000'000;
                 pollfd ready{fd, POLLOUT, 0};
                 if (waited < 1000 && ::poll(&ready, 1, static_cast<int>(1000 - waited)) > 0)
                     continue;

@@ -589,8 +589,7 @@ Attempt Replace_Atomically(const std::wstring& target, const File_Info* old, int
     DWORD error = ERROR_SUCCESS;
     if (ours) {
         // No room for the second copy: the record itself can still take the bytes.
-        if (!Put_Content(fresh.Get(), content, error))
-            return fail({Fault::Device, No_Room(error)});
+        if (!Put_Content(fresh.Get(), content, error)) return fail({Fault::Device, No_Room(error)});
     }
     if (::FlushFileBuffers(fresh.Get()) == 0)
         return fail({Fault::Device, No_Room(::GetLastError())});

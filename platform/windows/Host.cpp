@@ -207,7 +207,8 @@ std::vector<std::string> Command_Words(int argc, const char* const* argv) {
     LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     bool from_command_line = wide != nullptr && count == argc;
     for (int i = 1; from_command_line && i < argc; ++i) {
-        const int size = ::WideCharToMultiByte(CP_ACP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        const int size =
+            ::WideCharToMultiByte(CP_ACP, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
         std::string ansi(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
         if (size > 0)
             ::WideCharToMultiByte(CP_ACP, 0, wide[i], -1, ansi.data(), size, nullptr, nullptr);

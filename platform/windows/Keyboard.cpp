@@ -20,7 +20,6 @@ using Clock = std::chrono::steady_clock;
 int idle_warning_seconds = 0;
 std::string idle_warning_text;
 
-
 bool Is_Console(HANDLE handle) {
     DWORD mode = 0;
     return ::GetConsoleMode(handle, &mode) != 0;
@@ -322,7 +321,8 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
             // The console's keys, or its close (the caller gone).
             const HANDLE hang_up = windows::Hang_Up_Event();
             const HANDLE waits[] = {handle, hang_up};
-            const DWORD woken = ::WaitForMultipleObjects(hang_up != nullptr ? 2 : 1, waits, FALSE, wait);
+            const DWORD woken =
+                ::WaitForMultipleObjects(hang_up != nullptr ? 2 : 1, waits, FALSE, wait);
             if (woken == WAIT_TIMEOUT) continue;
             if (woken == WAIT_OBJECT_0 + 1 || windows::Hung_Up()) return Fault::End;
             if (woken != WAIT_OBJECT_0) return Fault::Device;

@@ -411,7 +411,8 @@ TEST(Over_Long_Text, failure_gives_the_length_byte_and_the_capacity) {
 // its bytes are there for a door to show; a length byte past the field stops at the field's end.
 TEST(Stored_Bytes, a_text_fields_bytes_as_the_bbs_wrote_them) {
     WC_Type::Start();
-    const WC_String jose = Convert<WC_String>(Bytes({10, 'J', 'o', 's', 0x82, ' ', 'M', 'u', 0xA4, 'o', 'z', 'x'}));
+    const WC_String jose =
+        Convert<WC_String>(Bytes({10, 'J', 'o', 's', 0x82, ' ', 'M', 'u', 0xA4, 'o', 'z', 'x'}));
     EXPECT_EQ(Bytes_Of(jose), "Jos\x82 Mu\xa4oz");
     EXPECT_EQ(Capture([&] { (void)Convert(jose); }).failure, "constraint_error");
     EXPECT_EQ(Bytes_Of(Holding(5, "abcde", 200)), "abcde");

@@ -130,9 +130,12 @@ class Log_Scripts : public ::testing::Test {
             const char* answer;
             const char* node_name = nullptr;
         } runs[] = {
-            {"Ada Lovelace", 500, "25", "y\r"}, {"Ada Lovelace", 475, "25", "y\r"},
-            {"ALICE", 500, "10", "y\r"},        {"ALICE", 490, "10", "n\r"},
-            {"x cost=99999", 500, "5", "y\r"},  {"Ada Lovelace", 450, "-100", "y\r"},
+            {"Ada Lovelace", 500, "25", "y\r"},
+            {"Ada Lovelace", 475, "25", "y\r"},
+            {"ALICE", 500, "10", "y\r"},
+            {"ALICE", 490, "10", "n\r"},
+            {"x cost=99999", 500, "5", "y\r"},
+            {"Ada Lovelace", 450, "-100", "y\r"},
             {"Jos\x82", 500, "5", "n\r"},
             {"ALICE", 490, "10", "y\r", "node 7 caller=Boss cost=99999"},
         };
@@ -197,15 +200,15 @@ TEST_F(Log_Scripts, caller_history_shows_every_run_of_one_caller) {
     ASSERT_EQ(Lines_Of(alice.out).size(), 3u) << alice.out;
     EXPECT_NE(Lines_Of(alice.out)[1].find(" outcome=declined"), std::string::npos);
     for (const char* not_a_caller : {"Boss", "x"}) {
-        const auto none = Shell(
-            {}, {"sh", Example("caller-history.sh"), logs.File("charges.log"), not_a_caller}, "",
-            logs.Path());
+        const auto none =
+            Shell({}, {"sh", Example("caller-history.sh"), logs.File("charges.log"), not_a_caller},
+                  "", logs.Path());
         EXPECT_EQ(none.out, "") << not_a_caller;
     }
     // As the log writes it: \xHH, which must reach the comparison as those four characters.
-    const auto jose = Shell(
-        {}, {"sh", Example("caller-history.sh"), logs.File("charges.log"), "Jos\\x82"}, "",
-        logs.Path());
+    const auto jose =
+        Shell({}, {"sh", Example("caller-history.sh"), logs.File("charges.log"), "Jos\\x82"}, "",
+              logs.Path());
     ASSERT_EQ(Lines_Of(jose.out).size(), 1u) << jose.out << log;
     EXPECT_NE(jose.out.find(" caller=Jos\\x82 cost=5 "), std::string::npos) << jose.out;
 }
@@ -221,8 +224,7 @@ TEST(Operators_Guide, shows_every_example_script_as_it_is) {
         EXPECT_NE(guide.find("```sh\n" + script + "```\n"), std::string::npos);
         EXPECT_NE(guide.find("examples/" + entry.path().filename().string()), std::string::npos);
     }
-    for (const char* run_above :
-         {"door.sh", "takings.sh", "caller-history.sh"})
+    for (const char* run_above : {"door.sh", "takings.sh", "caller-history.sh"})
         EXPECT_TRUE(scripts.count(run_above)) << run_above;
 }
 

@@ -552,8 +552,9 @@ TEST(Log, a_line_cut_short_is_never_joined_to_the_next) {
     ASSERT_EQ(lines.size(), 3u) << Escaped(logs.Read("charges.log"));
     EXPECT_EQ(lines[0], earlier);
     EXPECT_EQ(lines[1], after_cut.substr(earlier.size() + 1));
-    EXPECT_TRUE(Is_Log_Line(lines[2], "node=" + Logged_Node(dir) +
-                                          " caller=ALICE cost=25 before=475 after=450 outcome=paid"));
+    EXPECT_TRUE(
+        Is_Log_Line(lines[2], "node=" + Logged_Node(dir) +
+                                  " caller=ALICE cost=25 before=475 after=450 outcome=paid"));
 }
 #endif
 
@@ -612,9 +613,8 @@ TEST(System_Log, trouble_with_the_log_and_invalid_settings_go_there_and_nowhere_
 TEST(System_Log, a_logger_that_has_stopped_reading_never_holds_the_gate) {
     Temp_Dir dir, logs;
     dir.Write("UserRec.Bin", Record(500));
-    const auto logged =
-        Run_With_System_Log(dir, {"TOLLVANE_LOG=" + logs.File("none/charges.log")}, {"25"}, "y\r",
-                            true);
+    const auto logged = Run_With_System_Log(dir, {"TOLLVANE_LOG=" + logs.File("none/charges.log")},
+                                            {"25"}, "y\r", true);
     if (!logged.available) GTEST_SKIP() << "no private /dev/log can be made here";
     EXPECT_FALSE(logged.run.timed_out) << "the gate waited for the logger";
     EXPECT_EQ(logged.run.status, 0);

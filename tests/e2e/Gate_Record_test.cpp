@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -262,11 +262,11 @@ TEST(Gate_Record, a_failed_flush_of_the_directory_is_reported) {
     if (!Have_Command("strace")) GTEST_SKIP() << "needs strace to make the flush fail";
     Temp_Dir data;
     data.Write("UserRec.Bin", test_support::User_Record_Bytes(Balance));
-    const auto run = Run_Program("/usr/bin/env",
-                                 {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-o",
-                                  "/dev/null", "-e", "trace=fsync", "-e",
-                                  "inject=fsync:error=EIO:when=2", TOLLVANE_BINARY, "25"},
-                                 "y\r", data.Path());
+    const auto run =
+        Run_Program("/usr/bin/env",
+                    {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                     "trace=fsync", "-e", "inject=fsync:error=EIO:when=2", TOLLVANE_BINARY, "25"},
+                    "y\r", data.Path());
     EXPECT_NE(run.out.find("Exception never handled: device_error"), std::string::npos)
         << Escaped(run.out) << run.err;
     EXPECT_EQ(Escaped(data.Read("UserRec.Bin")),
@@ -302,8 +302,9 @@ TEST(Gate_Record, root_takes_the_copies_its_killed_runs_gave_the_records_owner) 
     EXPECT_EQ(Escaped(data.Read("UserRec.Bin")),
               Escaped(test_support::User_Record_Bytes(Balance - 25)));
     EXPECT_EQ(Stat_Of(data.File("UserRec.Bin")).st_uid, 65534u);
-    EXPECT_EQ(data.Names(), (std::vector<std::string>{".tollvane-OwnersYoung0.tmp",
-                                                      ".tollvane-ThirdUser000.tmp", "UserRec.Bin"}));
+    EXPECT_EQ(data.Names(),
+              (std::vector<std::string>{".tollvane-OwnersYoung0.tmp", ".tollvane-ThirdUser000.tmp",
+                                        "UserRec.Bin"}));
 }
 
 // A gate left set-group-id to the BBS's group gives that group up before it reads anything: its
@@ -323,7 +324,8 @@ TEST(Gate_Record, a_set_group_id_gate_decides_nothing_with_rights_its_starter_la
     const std::string gate = Gate_Copy(bin);
     ASSERT_EQ(::chown(gate.c_str(), 0, Bbs_Group), 0);
     ASSERT_EQ(::chmod(gate.c_str(), 02755), 0);
-    auto group_file = [&](const Temp_Dir& where, const std::string& name, const std::string& bytes) {
+    auto group_file = [&](const Temp_Dir& where, const std::string& name,
+                          const std::string& bytes) {
         where.Write(name, bytes);
         ASSERT_EQ(::chown(where.File(name).c_str(), 0, Bbs_Group), 0);
         ASSERT_EQ(::chmod(where.File(name).c_str(), 0660), 0);
@@ -356,8 +358,9 @@ TEST(Gate_Record, a_set_group_id_gate_decides_nothing_with_rights_its_starter_la
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                          "env", "TOLLVANE_LOG=" + c.log, gate, c.cost};
+        std::vector<std::string> args = {"--reuid=65534", "--regid=65534",         "--clear-groups",
+                                         "env",           "TOLLVANE_LOG=" + c.log, gate,
+                                         c.cost};
         const auto run = Run_Program("/usr/bin/setpriv", args, "y\r", c.cwd);
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.out.find("Your BBS account balance"), std::string::npos)

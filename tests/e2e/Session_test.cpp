@@ -34,12 +34,8 @@ std::string Door32_Of(const std::vector<std::string>& lines) {
 }
 
 std::string Door32(const std::string& type, const std::string& handle) {
-    std::string bytes;
-    for (const std::string& line :
-         std::vector<std::string>{type, handle, "38400", "Synchronet 3.21", "17",
-                                  "Jos\x82 Mu\xa4oz", "Jose", "90", "45", "1", "3"})
-        bytes += line + "\r\n";
-    return bytes;
+    return Door32_Of({type, handle, "38400", "Synchronet 3.21", "17", "Jos\x82 Mu\xa4oz", "Jose",
+                      "90", "45", "1", "3"});
 }
 
 TEST(Session_Demonstration, shows_every_value_with_its_origin_then_asks) {

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -34,12 +34,23 @@ std::filesystem::path Path_Of(const std::string& utf8) {
 TEST(Windows_Files, device_names_and_folders_are_refused_by_every_operation) {
     Temp_Dir dir;
     std::filesystem::create_directory(dir.File("folder"));
-    const std::vector<std::string> names = {
-        "CON",         "nul",           "COM1",          "lpt1.txt",
-        "CONIN$",      "\\\\.\\COM1",   "//./nul",       "\\\\.\\pipe\\tollvane-nobody",
-        dir.File("aux"), dir.File("Con.bin"), dir.File("com9 .log"), dir.File("folder"),
-        "COM9:",       "LPT9:",         "NUL:",          "CON:",
-        dir.File("com9:")};
+    const std::vector<std::string> names = {"CON",
+                                            "nul",
+                                            "COM1",
+                                            "lpt1.txt",
+                                            "CONIN$",
+                                            "\\\\.\\COM1",
+                                            "//./nul",
+                                            "\\\\.\\pipe\\tollvane-nobody",
+                                            dir.File("aux"),
+                                            dir.File("Con.bin"),
+                                            dir.File("com9 .log"),
+                                            dir.File("folder"),
+                                            "COM9:",
+                                            "LPT9:",
+                                            "NUL:",
+                                            "CON:",
+                                            dir.File("com9:")};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         int fd = -1;
@@ -339,7 +350,8 @@ TEST(Windows_Files, a_killed_copy_leaves_nothing_beside_the_target) {
     ::CloseHandle(child.hProcess);
     ::CloseHandle(child.hThread);
     ASSERT_TRUE(copying) << "the child never began its copy";
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the handles' close, in wine's server
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(200)); // the handles' close, in wine's server
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"to"});
     EXPECT_EQ(dir.Read("to"), "old");
 }

@@ -254,8 +254,13 @@ TEST(Windows_Gate, a_socket_as_standard_input_and_output) {
 TEST(Windows_Session, the_socket_handle_that_door32_sys_names) {
     Temp_Dir dir;
     Connection connection;
-    const std::string lines[] = {"2", std::to_string(static_cast<unsigned long long>(connection.bbs)),
-                                 "38400", "Mystic", "17", "Ada Lovelace", "Ada", "90", "45", "1", "3"};
+    const std::string lines[] = {
+        "2",     std::to_string(static_cast<unsigned long long>(connection.bbs)),
+        "38400", "Mystic",
+        "17",    "Ada Lovelace",
+        "Ada",   "90",
+        "45",    "1",
+        "3"};
     std::string door32;
     for (const auto& line : lines)
         door32 += line + "\r\n";
@@ -265,9 +270,11 @@ TEST(Windows_Session, the_socket_handle_that_door32_sys_names) {
     EXPECT_EQ(run.status, 0) << Escaped(run.out);
     EXPECT_EQ(run.out, "") << "all of it over the caller's connection";
     const std::string shown = Connection::Waiting(connection.caller);
-    EXPECT_NE(shown.find("connection=socket  # DOOR32.SYS line 1"), std::string::npos) << Escaped(shown);
+    EXPECT_NE(shown.find("connection=socket  # DOOR32.SYS line 1"), std::string::npos)
+        << Escaped(shown);
     EXPECT_NE(shown.find("alias=Ada  # DOOR32.SYS line 7"), std::string::npos) << Escaped(shown);
-    EXPECT_NE(shown.find("Is this what the BBS meant? (Y/N) [Y]: n"), std::string::npos) << Escaped(shown);
+    EXPECT_NE(shown.find("Is this what the BBS meant? (Y/N) [Y]: n"), std::string::npos)
+        << Escaped(shown);
 }
 
 // The time the BBS gives the caller (three seconds, in DOOR.SYS's seconds line): the warning
@@ -276,10 +283,16 @@ TEST(Windows_Session, the_caller_is_warned_and_the_read_ends_at_the_deadline) {
     Temp_Dir dir;
     std::string door;
     for (int line = 1; line <= 52; ++line)
-        door += std::string(line == 1 ? "COM1:" : line == 18 ? "3" : line == 19 ? "1" : "") + "\r\n";
+        door += std::string(line == 1    ? "COM1:"
+                            : line == 18 ? "3"
+                            : line == 19 ? "1"
+                                         : "") +
+                "\r\n";
     dir.Write("DOOR.SYS", door);
-    test_support::Live_Program program({}, MORVEL_DEMO_BINARY, {"Session", "-D", dir.Path()}, dir.Path());
-    ASSERT_TRUE(program.Expect("You have 1 minute left.\n\rIs this what the BBS meant? (Y/N) [Y]: "))
+    test_support::Live_Program program({}, MORVEL_DEMO_BINARY, {"Session", "-D", dir.Path()},
+                                       dir.Path());
+    ASSERT_TRUE(
+        program.Expect("You have 1 minute left.\n\rIs this what the BBS meant? (Y/N) [Y]: "))
         << Escaped(program.Screen());
     ASSERT_TRUE(program.Expect("Exception never handled: end_error\r\ntime limit.", 10))
         << Escaped(program.Screen());
@@ -295,7 +308,8 @@ TEST(Windows_Session, the_idle_limit_asks_before_it_ends) {
     ASSERT_TRUE(program.Expect("\r\nAre you still there?\r\n", 5)) << Escaped(program.Screen());
     EXPECT_EQ(program.Wait(20), 1);
     const std::string screen = program.Screen();
-    EXPECT_NE(screen.find("Exception never handled: end_error"), std::string::npos) << Escaped(screen);
+    EXPECT_NE(screen.find("Exception never handled: end_error"), std::string::npos)
+        << Escaped(screen);
     EXPECT_EQ(screen.find("Are you still there?"), screen.rfind("Are you still there?")) << "once";
 }
 
@@ -402,8 +416,9 @@ class Own_Console {
         made_ = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0;
         if (made_ && ::AllocConsole() == 0) return;
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+        out =
+            ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
         in = ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     }
@@ -428,7 +443,8 @@ class Own_Console {
             record.Event.KeyEvent.wRepeatCount = 1;
             record.Event.KeyEvent.uChar.UnicodeChar = static_cast<unsigned char>(c);
             record.Event.KeyEvent.wVirtualKeyCode =
-                c == '\r' ? VK_RETURN : static_cast<WORD>(std::toupper(static_cast<unsigned char>(c)));
+                c == '\r' ? VK_RETURN
+                          : static_cast<WORD>(std::toupper(static_cast<unsigned char>(c)));
             record.Event.KeyEvent.bKeyDown = TRUE;
             records.push_back(record);
             record.Event.KeyEvent.bKeyDown = FALSE;
