@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -190,10 +190,14 @@ class Reader {
     Session& session_;
 };
 
-// The seconds or minutes a file gives, as minutes (seconds rounded down).
-void Take_Minutes(const Reader& file, Session& session, int n, bool seconds) {
+// The seconds or minutes a file gives on line n (or in text, a part of it), as minutes
+// (seconds rounded down, and kept as well).
+void Take_Minutes(const Reader& file, Session& session, int n, bool seconds,
+                  std::optional<std::string_view> text = std::nullopt) {
+    const auto line = file.Line(n);
+    if (!line) return;
     Field<long long> read;
-    file.Whole(read, n, 0, seconds ? Most_Minutes * 60 : Most_Minutes);
+    file.Whole_In(read, n, text.value_or(*line), 0, seconds ? Most_Minutes * 60 : Most_Minutes);
     if (!read.value) {
         if (!read.why_not.empty() && !session.minutes_left.value) {
             session.minutes_left.origin = read.origin;
@@ -225,11 +229,12 @@ void Door_Sys(const Reader& file, Session& session) {
     if (!first.starts_with("COM")) {
         // The short form: name, port, baud, minutes, G or M, A or S.
         std::string why;
-        if (!file.Line(2) || !Number(*file.Line(2), 0, 255, why))
+        const auto port = Number(file.Line(2).value_or(""), 0, 255, why);
+        if (!port)
             file.Not_This_File(1, "neither a port (COMn:) nor the short form's name and port");
         session.format = "DOOR.SYS (short form)";
         file.Text(session.real_name, 1);
-        file.Connection(*Number(*file.Line(2), 0, 255, why) == 0 ? Link::Local : Link::Stdio, 2);
+        file.Connection(*port == 0 ? Link::Local : Link::Stdio, 2);
         file.Whole(session.baud, 3, 0, 1'000'000'000);
         Take_Minutes(file, session, 4, false);
         if (const auto mode = file.Line(5); mode && !mode->empty())
@@ -269,7 +274,7 @@ void Door_Sys(const Reader& file, Session& session) {
         if (mode == "RIP") file.Flag(session.rip, 20, true);
     }
     file.Whole(session.height, 21, 1, 1000);
-    if (const auto record = file.Line(26); record && !record->empty()) file.Text(session.user, 26);
+    file.Text(session.user, 26);
     file.Text(session.sysop, 35);
     file.Text(session.alias, 36);
 }
@@ -355,16 +360,9 @@ void Chain_Txt(const Reader& file, Session& session) {
         file.Flag(session.ansi, 14, *ansi == "1");
     if (const auto remote = file.Line(15); remote && !remote->empty())
         file.Connection(*remote == "0" ? Link::Local : Link::Stdio, 15);
-    if (auto seconds = file.Line(16)) { // "    1234.00": seconds, padded, with decimals
-        if (const std::size_t point = seconds->find('.'); point != std::string::npos)
-            seconds->erase(point);
-        Field<long long> read;
-        file.Whole_In(read, 16, *seconds, 0, Most_Minutes * 60);
-        if (read.value)
-            file.Minutes(*read.value / 60, 16, *read.value);
-        else if (!session.minutes_left.value)
-            session.minutes_left = {std::nullopt, read.origin, read.why_not};
-    }
+    // "    1234.00": seconds, padded, with decimals.
+    const std::string seconds = file.Line(16).value_or("");
+    Take_Minutes(file, session, 16, true, std::string_view(seconds).substr(0, seconds.find('.')));
     if (const auto baud = file.Line(20); baud && Upper(*baud) != "KB")
         file.Whole(session.baud, 20, 0, 1'000'000'000);
     file.Text(session.bbs, 22);
@@ -572,10 +570,11 @@ Session Local_Session() {
     return session;
 }
 
-// The time keeping of the connected session: its deadline, and the lowest warning given.
-std::optional<Clock::time_point> kept_deadline;
+// The time keeping of the connected session (its deadline is the host's read deadline): the
+// lowest warning given.
 long long warned_at = 0; // minutes: 0 before any warning
 
+// Whole minutes, a part of one counted as one: 60 at the start of an hour, 0 once passed.
 long long Minutes_To(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now());
     return left.count() <= 0 ? 0 : (left.count() + 59) / 60;
@@ -583,8 +582,9 @@ long long Minutes_To(Clock::time_point deadline) {
 
 // Before a question: a line when the time left has come down to 5, 2 or 1 minutes.
 void Warn_Of_Time() {
-    if (!kept_deadline) return;
-    const long long left = Minutes_To(*kept_deadline);
+    const long long deadline_ms = platform::Read_Deadline();
+    if (deadline_ms == 0) return;
+    const long long left = Minutes_To(Clock::time_point{std::chrono::milliseconds(deadline_ms)});
     for (const long long mark : {1LL, 2LL, 5LL}) {
         if (left > mark || left == 0 || (warned_at != 0 && warned_at <= mark)) continue;
         warned_at = mark;
@@ -595,7 +595,6 @@ void Warn_Of_Time() {
 }
 
 void Keep_Time(std::optional<Clock::time_point> deadline) {
-    kept_deadline = deadline;
     platform::Set_Read_Deadline(deadline ? std::chrono::duration_cast<std::chrono::milliseconds>(
                                                deadline->time_since_epoch())
                                                .count()
@@ -806,10 +805,7 @@ Session Read_Session(const Door_Words& words) {
 
 std::optional<long long> Minutes_Left(const Session& session) {
     if (!session.deadline) return std::nullopt;
-    // Whole minutes, a part of one counted as one: 60 at the start of an hour, 0 once passed.
-    const auto left =
-        std::chrono::duration_cast<std::chrono::seconds>(*session.deadline - Clock::now());
-    return left.count() <= 0 ? 0 : (left.count() + 59) / 60;
+    return Minutes_To(*session.deadline);
 }
 
 void Set_Time_Limit(Session& session, long long minutes) {

@@ -5,6 +5,8 @@
 #include "platform/Keyboard.hpp"
 
 #include <chrono>
+#include <string>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -19,6 +21,8 @@ bool Is_Printable(unsigned char byte) {
 int idle_limit_seconds = 0;
 long long read_deadline_ms = 0;
 bool time_ended = false;
+int idle_warning_seconds = 0;
+std::string idle_warning_text;
 
 } // namespace
 
@@ -28,6 +32,19 @@ void Set_Idle_Limit(int seconds) {
 
 int Idle_Limit() {
     return idle_limit_seconds;
+}
+
+void Set_Idle_Warning(int warn_seconds, std::string text) {
+    idle_warning_seconds = warn_seconds > 0 ? warn_seconds : 0;
+    idle_warning_text = std::move(text);
+}
+
+int Idle_Warning_Seconds() {
+    return idle_warning_seconds;
+}
+
+const std::string& Idle_Warning_Text() {
+    return idle_warning_text;
 }
 
 long long Monotonic_Ms() {

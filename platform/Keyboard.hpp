@@ -128,5 +128,7 @@ bool Time_Ended();
 // warn_seconds before the idle limit ends it ("Are you still there?"); empty text (the default)
 // for none.
 void Set_Idle_Warning(int warn_seconds, std::string text);
+int Idle_Warning_Seconds();
+const std::string& Idle_Warning_Text();
 
 } // namespace platform

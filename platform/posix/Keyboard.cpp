@@ -86,8 +86,6 @@ extern "C" void Stop_With_Terminal_Back(int signal_number) {
     errno = saved_errno;
 }
 
-int idle_warning_seconds = 0;
-std::string idle_warning_text;
 
 } // namespace
 
@@ -95,10 +93,6 @@ struct Keyboard::Terminal_State {
     termios saved{}; // the terminal's own settings while it is in key mode
 };
 
-void Set_Idle_Warning(int warn_seconds, std::string text) {
-    idle_warning_seconds = warn_seconds > 0 ? warn_seconds : 0;
-    idle_warning_text = std::move(text);
-}
 
 void Install_Terminal_Guards() {
     static bool installed = false;
@@ -208,8 +202,8 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     const long long started = Monotonic_Ms();
     const long long idle_at = limit > 0 ? started + limit * 1000LL : 0;
     const long long warn_at =
-        limit > 0 && !idle_warning_text.empty() && idle_warning_seconds < limit
-            ? idle_at - idle_warning_seconds * 1000LL
+        limit > 0 && !Idle_Warning_Text().empty() && Idle_Warning_Seconds() < limit
+            ? idle_at - Idle_Warning_Seconds() * 1000LL
             : 0;
     idle_warned_ = false;
     for (;;) {
@@ -221,7 +215,7 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
         }
         if (warn_at > 0 && now >= warn_at && !idle_warned_) {
             idle_warned_ = true;
-            (void)Echo(idle_warning_text);
+            (void)Echo(Idle_Warning_Text());
             continue;
         }
         long long wake = 0;

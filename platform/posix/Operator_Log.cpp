@@ -178,9 +178,8 @@ int Open_Log(const std::string& path, std::string& trouble) {
 
 // Whether the file ends inside a line: a gate before us was cut off part-way (a full disk), and
 // a line of ours must not be joined to its part. A log we may not read is taken to end well.
-bool Ends_Inside_A_Line(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return false;
+bool Ends_Inside_A_Line(int fd, const struct stat& info) {
+    if (!S_ISREG(info.st_mode) || info.st_size == 0) return false;
     char last = '\n';
     return ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
 }
@@ -191,13 +190,14 @@ std::string Append_Line(const std::string& path, std::string_view line) {
     std::string trouble;
     const int fd = Open_Log(path, trouble);
     if (fd < 0) return trouble;
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
     std::string bytes;
-    if (Ends_Inside_A_Line(fd)) bytes += '\n';
+    if (known && Ends_Inside_A_Line(fd, info)) bytes += '\n';
     bytes += line;
     // The room first, where the file system can set it aside: then a full disk refuses the whole
     // line rather than let part of it in. Whatever got in all the same is ended by the next line.
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (known && S_ISREG(info.st_mode)) {
         int reserved = 0;
         while ((reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, info.st_size,
                                        static_cast<off_t>(bytes.size()))) != 0 &&

@@ -17,8 +17,6 @@ constexpr unsigned char NUL = 0, LF = 10, CR = 13;
 
 using Clock = std::chrono::steady_clock;
 
-int idle_warning_seconds = 0;
-std::string idle_warning_text;
 
 bool Is_Console(HANDLE handle) {
     DWORD mode = 0;
@@ -188,10 +186,6 @@ void Install_Terminal_Guards() {
     windows::Install_Console_Guard();
 }
 
-void Set_Idle_Warning(int warn_seconds, std::string text) {
-    idle_warning_seconds = warn_seconds > 0 ? warn_seconds : 0;
-    idle_warning_text = std::move(text);
-}
 
 Keyboard::Keyboard(int in_fd, int echo_fd)
     : in_fd_(in_fd), echo_fd_(echo_fd), terminal_(std::make_unique<Terminal_State>()) {}
@@ -289,16 +283,16 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
         return Fault::End;
     };
     // The idle warning, once in this wait, a while before the limit.
-    const bool warns = limit > 0 && !idle_warning_text.empty() && idle_warning_seconds < limit;
+    const bool warns = limit > 0 && !Idle_Warning_Text().empty() && Idle_Warning_Seconds() < limit;
     const Clock::time_point warn_at =
-        Clock::now() + std::chrono::seconds(limit - idle_warning_seconds);
+        Clock::now() + std::chrono::seconds(limit - Idle_Warning_Seconds());
     idle_warned_ = false;
     auto wake = [&] { return warns && !idle_warned_ && warn_at < deadline ? warn_at : deadline; };
     // A wait that reached wake(): true when it is the end, false after the warning.
     auto ends = [&] {
         if (!warns || idle_warned_ || Clock::now() < warn_at || warn_at >= deadline) return true;
         idle_warned_ = true;
-        (void)Echo(idle_warning_text);
+        (void)Echo(Idle_Warning_Text());
         return false;
     };
     DWORD got = 0;
