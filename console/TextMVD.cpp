@@ -19,6 +19,12 @@ namespace {
 void Write(std::string_view bytes) {
     Unit.Require();
     lang::Flush_Standard_Output();
+    lang::Check(lang::Write_Standard_Output(bytes), "standard output");
+}
+
+void Write_Bytes(std::string_view bytes) {
+    Unit.Require();
+    lang::Flush_Standard_Output();
     lang::Check(platform::Write_Output(bytes), "standard output");
 }
 
@@ -59,6 +65,10 @@ void Get_Line(lang::Text& item, int& last) {
         item(item.First() + static_cast<int>(i)) = typed[i];
     last = item.First() + static_cast<int>(typed.size()) - 1;
     Write(Line_End);
+}
+
+void Put_Bytes(std::string_view bytes) {
+    Write_Bytes(bytes);
 }
 
 void Put_Line(std::string_view item) {

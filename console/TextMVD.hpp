@@ -29,6 +29,9 @@ void Put(std::string_view item);
 // follows on the screen.
 void Get_Line(lang::Text& item, int& last);
 void Put_Line(std::string_view item);
+// Bytes already in the terminal's own encoding, past the output's translation (a screen's
+// frame, a terminal query), in one write.
+void Put_Bytes(std::string_view bytes);
 
 // Console output and input of a floating-point type.
 template <typename Float> struct Float_IO {

@@ -9,6 +9,7 @@
 #include "bbsfiles/WC_Type.hpp"
 #include "console/ConsMV.hpp"
 #include "console/ConsMVD.hpp"
+#include "door/ScreMVD.hpp"
 #include "door/SessMV.hpp"
 #include "kit/Morvel.hpp"
 #include "support/ErroMV.hpp"
@@ -18,7 +19,7 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-// Each takes the words after its name; only the session's demonstration has any use for them.
+// Each takes the words after its name; only the session's and the screen's have any use for them.
 template <void (*Demonstration)()> void Without_Words(const Words&) {
     Demonstration();
 }
@@ -28,6 +29,7 @@ const std::map<std::string, std::function<void(const Words&)>, std::less<>> Demo
     {"ConsMVD", Without_Words<ConsMVD::Demonstrate>},
     {"ErroMV", Without_Words<ErroMV::Demonstrate>},
     {"FileMV", Without_Words<FileMV::Demonstrate>},
+    {"ScreMVD", [](const Words& words) { ScreMVD::Demonstrate(words); }},
     {"SessMV", [](const Words& words) { SessMV::Demonstrate(words); }},
     {"WC_Type", Without_Words<WC_Type::Demonstrate>},
 };
@@ -58,6 +60,8 @@ int Help() {
         "  SessMV   (or Session) reads the drop file that the door words after it name\n"
         "           (-D FILE|DIR, -N NODE, -H HANDLE, -L, -T MINUTES, -P PORT), shows every value\n"
         "           of the session, then asks a question over the caller's connection\n"
+        "  ScreMVD  (or Screen) takes the same door words, finds out the caller's terminal,\n"
+        "           shows what it found and where from, draws a box and asks inside it\n"
         "Status: 0 when the demonstration ran, 1 when an error ended it with the report\n"
         "\"Exception never handled:\", 64 for a unit it does not know.\n"
         "See morvel-demo(1).\n",
@@ -77,11 +81,13 @@ int main(int argc, char** argv) {
         }
     }
     if (argc < 2) return Usage();
-    // The session's demonstration answers to what it shows, too.
-    const std::string_view unit = std::string_view(argv[1]) == "Session" ? "SessMV" : argv[1];
+    // The session's and the screen's demonstrations answer to what they show, too.
+    const std::string_view named = argv[1];
+    const std::string_view unit = named == "Session" ? "SessMV" : named == "Screen" ? "ScreMVD" : named;
     const auto found = Demonstrations.find(unit);
     if (found == Demonstrations.end()) return Usage();
-    if (argc != 2 && found->first != "SessMV") return Usage(); // only it takes words
+    if (argc != 2 && found->first != "SessMV" && found->first != "ScreMVD")
+        return Usage(); // only they take words
 
     return Morvel::Run(argc, argv, [&](const Words& words) {
         found->second(Words(words.begin() + 1, words.end()));

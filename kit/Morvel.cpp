@@ -6,6 +6,7 @@
 #include "console/FloaMVD.hpp"
 #include "console/InteMVD.hpp"
 #include "console/TextMVD.hpp"
+#include "door/ScreMVD.hpp"
 #include "door/SessMV.hpp"
 #include "lang/Report.hpp"
 #include "platform/Files.hpp"
@@ -42,6 +43,7 @@ void Start_Units() {
     InteMVD::Start();
     ConsMVD::Start();
     SessMV::Start();
+    ScreMVD::Start();
 }
 
 // A report says the program failed; a script that runs it must be able to tell.

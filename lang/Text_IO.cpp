@@ -71,10 +71,33 @@ void Text_File::Append(const std::string& name) {
     owned_ = true;
 }
 
+namespace {
+
+Output_Translator output_translator = nullptr;
+
+} // namespace
+
+void Set_Output_Translator(Output_Translator translator) {
+    output_translator = translator;
+}
+
+platform::Fault Write_Standard_Output(std::string_view bytes) {
+    if (output_translator == nullptr) return platform::Write_Output(bytes);
+    thread_local std::string translated;
+    translated.clear();
+    output_translator(bytes, translated);
+    return platform::Write_Output(translated);
+}
+
+platform::Fault Text_File::Write_Buffer() {
+    // The standard output the kit opened itself is the caller's screen: translated on the way.
+    return fd_ == 1 && !owned_ ? Write_Standard_Output(buffer_) : platform::Write_All(fd_, buffer_);
+}
+
 void Text_File::Close() {
     Require_Open();
     const int fd = fd_;
-    platform::Fault fault = platform::Write_All(fd, buffer_);
+    platform::Fault fault = Write_Buffer();
     buffer_.clear();
     fd_ = -1;
     if (const platform::Fault closed = platform::Close(fd); fault == platform::Fault::None)
@@ -85,7 +108,7 @@ void Text_File::Close() {
 void Text_File::Flush() {
     Require_Open();
     if (buffer_.empty()) return;
-    const platform::Fault fault = platform::Write_All(fd_, buffer_);
+    const platform::Fault fault = Write_Buffer();
     buffer_.clear();
     Check(fault);
 }

@@ -55,6 +55,7 @@ class Text_File {
             Raise_Not_Open();
     }
     [[noreturn, gnu::cold]] static void Raise_Not_Open();
+    platform::Fault Write_Buffer();
 
     int fd_ = -1;
     bool owned_ = true;
@@ -69,6 +70,14 @@ inline Text_File& Standard_Output() {
 // done before every read of either console and every direct write, so that a program's own
 // output reaches the caller before the question it precedes.
 void Flush_Standard_Output();
+
+// What both consoles' output to standard output becomes on its way out (a UTF-8 terminal's
+// CP437 translation): bytes in, what to write appended to out. nullptr, the default, writes the
+// bytes as they are. Columns are counted before it, on the bytes the program wrote.
+using Output_Translator = void (*)(std::string_view bytes, std::string& out);
+void Set_Output_Translator(Output_Translator translator);
+// Bytes to standard output through the translator, in one write.
+platform::Fault Write_Standard_Output(std::string_view bytes);
 
 // Called by every question of either console before it writes its prompt (never between the
 // keys of an answer): where a door's time keeping tells the caller how long is left. None by

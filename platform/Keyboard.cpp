@@ -72,7 +72,96 @@ Keyboard& Standard_Keyboard() {
     return keyboard;
 }
 
+Report_Reader::Step Report_Reader::Feed(unsigned char byte) {
+    held_.push_back(static_cast<char>(byte));
+    const bool digit = byte >= '0' && byte <= '9';
+    switch (state_) {
+    case State::Start:
+        if (byte == ESC) {
+            state_ = State::Bracket;
+            return Step::Held;
+        }
+        break;
+    case State::Bracket:
+        if (byte == '[') {
+            state_ = State::Row;
+            row_ = column_ = digits_ = 0;
+            return Step::Held;
+        }
+        break;
+    case State::Row:
+        if (digit && digits_ < 4) {
+            row_ = row_ * 10 + (byte - '0');
+            ++digits_;
+            return Step::Held;
+        }
+        if (byte == ';' && digits_ > 0) {
+            state_ = State::Column;
+            digits_ = 0;
+            return Step::Held;
+        }
+        break;
+    case State::Column:
+        if (digit && digits_ < 4) {
+            column_ = column_ * 10 + (byte - '0');
+            ++digits_;
+            return Step::Held;
+        }
+        if (byte == 'R' && digits_ > 0) {
+            held_.clear();
+            state_ = State::Start;
+            return Step::Report;
+        }
+        break;
+    }
+    // No report: what was held is keys; an ESC that broke it off may begin the next report.
+    keys_.swap(held_);
+    held_.clear();
+    state_ = State::Start;
+    if (byte == ESC && keys_.size() > 1) {
+        keys_.pop_back();
+        held_.push_back(static_cast<char>(ESC));
+        state_ = State::Bracket;
+    }
+    return Step::Keys;
+}
+
+std::string Report_Reader::Take_Keys() {
+    std::string keys;
+    keys.swap(keys_);
+    return keys;
+}
+
+std::string Report_Reader::Take_Held() {
+    std::string held;
+    held.swap(held_);
+    state_ = State::Start;
+    return held;
+}
+
 Fault Keyboard::Next_Data(unsigned char& byte) {
+    for (;;) {
+        if (!type_ahead_.empty()) { // data already, telnet commands dropped when it was read
+            byte = static_cast<unsigned char>(type_ahead_.front());
+            type_ahead_.erase(0, 1);
+            return Fault::None;
+        }
+        if (const Fault fault = Next_Input_Data(byte); fault != Fault::None) return fault;
+        if (late_reports_ == 0) return Fault::None;
+        switch (late_reader_.Feed(byte)) {
+        case Report_Reader::Step::Held:
+            break;
+        case Report_Reader::Step::Report:
+            --late_reports_;
+            break;
+        case Report_Reader::Step::Keys:
+            type_ahead_ = late_reader_.Take_Keys();
+            break;
+        }
+    }
+}
+
+Fault Keyboard::Next_Input_Data(unsigned char& byte) {
     enum class Telnet { Data, Command, Option, Sub, Sub_Command };
     Telnet state = Telnet::Data;
     for (;;) {
@@ -99,17 +188,71 @@ Fault Keyboard::Next_Data(unsigned char& byte) {
     }
 }
 
+Fault Keyboard::Next_Char(unsigned char& byte) {
+    for (;;) {
+        if (has_char_pending_) {
+            byte = char_pending_;
+            has_char_pending_ = false;
+        } else if (const Fault fault = Next_Data(byte); fault != Fault::None) {
+            return fault;
+        }
+        if (decoder_ == nullptr || byte < 0x80) return Fault::None;
+        // One UTF-8 character, whole: its lead byte tells how many follow. A byte that cannot
+        // continue it is judged on its own; what was read before it is dropped.
+        const int follow = byte >= 0xF0 && byte <= 0xF4 ? 3
+                           : byte >= 0xE0 && byte <= 0xEF ? 2
+                           : byte >= 0xC2 && byte <= 0xDF ? 1
+                                                          : 0;
+        if (follow == 0) continue; // no lead byte: nothing a terminal of UTF-8 would send
+        char32_t code = byte & (0x3F >> follow);
+        int taken = 0;
+        for (; taken < follow; ++taken) {
+            if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
+            if ((byte & 0xC0) != 0x80) break;
+            code = code << 6 | (byte & 0x3F);
+        }
+        if (taken < follow) {
+            char_pending_ = byte;
+            has_char_pending_ = true;
+            continue;
+        }
+        const int decoded = decoder_(code);
+        if (decoded < 0 || decoded > 255) continue; // a character with no byte: no key at all
+        byte = static_cast<unsigned char>(decoded);
+        return Fault::None;
+    }
+}
+
+void Keyboard::Give_Back_Keys(std::string_view bytes) {
+    type_ahead_.append(bytes);
+}
+
+Fault Keyboard::Read_Data_Until(unsigned char& byte, long long stop_ms, bool& timed_out) {
+    Enter_Key_Mode();
+    timed_out = false;
+    stop_ms_ = stop_ms > 0 ? stop_ms : 1;
+    stopped_ = false;
+    const Fault fault = Next_Input_Data(byte);
+    stop_ms_ = 0;
+    if (fault == Fault::End && stopped_) {
+        timed_out = true;
+        stopped_ = false;
+        return Fault::None;
+    }
+    return fault;
+}
+
 Fault Keyboard::Skip_Escape() {
     // Cursor keys and the like: ESC [ parameters final-byte, or ESC O final-byte. A byte that
     // cannot continue the sequence is a key of its own, so ESC then ENTER still ends the line.
     unsigned char byte = 0;
-    if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
+    if (const Fault fault = Next_Char(byte); fault != Fault::None) return fault;
     if (byte == '[') {
         do {
-            if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
+            if (const Fault fault = Next_Char(byte); fault != Fault::None) return fault;
         } while (byte >= 0x20 && byte <= 0x3F); // parameter and intermediate bytes
     } else if (byte == 'O') {
-        if (const Fault fault = Next_Data(byte); fault != Fault::None) return fault;
+        if (const Fault fault = Next_Char(byte); fault != Fault::None) return fault;
     } else {
         Keep(byte); // a lone ESC: what follows is judged on its own
         return Fault::None;
@@ -123,7 +266,7 @@ Fault Keyboard::Next_After_Enter(unsigned char& byte) {
         if (has_pending_) {
             byte = pending_;
             has_pending_ = false;
-        } else if (const Fault fault = Next_Data(byte); fault != Fault::None) {
+        } else if (const Fault fault = Next_Char(byte); fault != Fault::None) {
             return fault;
         }
         if (after_cr_) {

@@ -23,6 +23,31 @@
 
 namespace platform {
 
+// A terminal's cursor-position report, ESC [ row ; column R (one to four digits each), picked
+// out of input bytes fed one at a time.
+class Report_Reader {
+  public:
+    enum class Step {
+        Held,   // the byte may belong to a report: it is held
+        Report, // a report has ended: Row() and Column() tell it
+        Keys,   // no report: Take_Keys() gives the bytes that were held and this one, in order
+                // (but an ESC that may begin the next report, which stays held)
+    };
+    Step Feed(unsigned char byte);
+    int Row() const { return row_; }
+    int Column() const { return column_; }
+    std::string Take_Keys();
+    // The start of a report held when the feeding stops; the reader is then ready for a new one.
+    std::string Take_Held();
+
+  private:
+    enum class State { Start, Bracket, Row, Column };
+    State state_ = State::Start;
+    std::string held_, keys_;
+    int row_ = 0, column_ = 0;
+    int digits_ = 0; // of the number being read
+};
+
 class Keyboard {
   public:
     Keyboard(int in_fd, int echo_fd);
@@ -41,7 +66,32 @@ class Keyboard {
     void Forget_Input() {
         after_cr_ = false;
         has_pending_ = false;
+        has_char_pending_ = false;
+        type_ahead_.clear();
     }
+
+    // Reads of the terminal's own answers (a cursor-position report), for a program that asks
+    // for them: one byte of data from the input, telnet commands dropped, in key mode, waiting
+    // until stop_ms on the Monotonic_Ms() clock at most (timed_out is then true and byte
+    // untouched). The idle limit, the deadline and a hang-up end it as any read.
+    Fault Read_Data_Until(unsigned char& byte, long long stop_ms, bool& timed_out);
+    // Bytes read so that were the caller's keys after all: the next reads of either kind take
+    // them first, in order, before anything still on the input.
+    void Give_Back_Keys(std::string_view bytes);
+    // Reports asked for and not yet come (in_progress: the reader that holds the start of the
+    // first of them): the next reads drop them where they arrive, so a report never reaches a
+    // read as keys or text. Anything else they meet is passed on as it is.
+    void Drop_Late_Reports(int count, const Report_Reader& in_progress = {}) {
+        late_reports_ = count > 0 ? count : 0;
+        late_reader_ = in_progress;
+    }
+
+    // Input from a terminal that sends UTF-8: each character, its bytes read whole, becomes the
+    // one byte decoder gives it (-1 for none: the character is no key at all); a byte that no
+    // UTF-8 character can begin is dropped. Bytes below 128 are themselves. nullptr, the
+    // default, takes every byte as it comes.
+    using Character_Decoder = int (*)(char32_t character);
+    void Set_Character_Decoder(Character_Decoder decoder) { decoder_ = decoder; }
 
     // Edited line input: at most capacity - 1 printable characters; BS or DEL erases; CR or LF
     // ends the line (echoed as one CR). typed receives the characters without the ENTER.
@@ -73,7 +123,9 @@ class Keyboard {
 
   private:
     Fault Next_Byte(unsigned char& byte);        // raw byte from the descriptor
-    Fault Next_Data(unsigned char& byte);        // byte with telnet commands removed
+    Fault Next_Data(unsigned char& byte);        // type-ahead first, then the input's data
+    Fault Next_Input_Data(unsigned char& byte);  // byte with telnet commands removed
+    Fault Next_Char(unsigned char& byte);        // data, a UTF-8 character decoded when asked
     Fault Next_After_Enter(unsigned char& byte); // pending or data byte, rest of an ENTER dropped
     Fault Next_Key(unsigned char& key);          // data byte after the ENTER and escape rules
     Fault Skip_Escape();                         // the rest of a sequence that began with ESC
@@ -94,6 +146,14 @@ class Keyboard {
     bool key_mode_ = false;       // the terminal is in key mode; terminal_ holds its own settings
     bool idle_ended_ = false;
     bool idle_warned_ = false; // the idle warning has been written in the wait in progress
+    std::string type_ahead_;   // keys given back, for the next reads
+    int late_reports_ = 0;
+    Report_Reader late_reader_;
+    Character_Decoder decoder_ = nullptr;
+    bool has_char_pending_ = false; // a byte that broke off a UTF-8 character, judged next
+    unsigned char char_pending_ = 0;
+    long long stop_ms_ = 0; // Read_Data_Until's stop, while it reads
+    bool stopped_ = false;  // the read reached it
     struct Terminal_State; // the host's terminal settings, kept out of this header
     std::unique_ptr<Terminal_State> terminal_;
 };

@@ -158,7 +158,7 @@ void Keyboard::Leave_Key_Mode() {
 // looked at first can be left in place, so a terminal keeps it (a terminal's ENTER is a lone
 // CR).
 void Keyboard::Drop_Rest_Of_Enter() {
-    if (!after_cr_ || has_pending_) return;
+    if (!after_cr_ || has_pending_ || !type_ahead_.empty()) return;
     after_cr_ = false;
     auto belongs = [](unsigned char byte) { return byte == LF || byte == NUL; };
     struct stat info {};
@@ -219,7 +219,12 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
             continue;
         }
         long long wake = 0;
-        for (const long long at : {idle_at, idle_warned_ ? 0LL : warn_at, Read_Deadline()})
+        if (stop_ms_ > 0 && now >= stop_ms_) {
+            stopped_ = true; // the asker gives up: no end of the input
+            return Fault::End;
+        }
+        for (const long long at :
+             {idle_at, idle_warned_ ? 0LL : warn_at, Read_Deadline(), stop_ms_})
             if (at > 0 && (wake == 0 || at < wake)) wake = at;
         timespec left{};
         if (wake > 0) {

@@ -224,7 +224,7 @@ void Keyboard::Leave_Key_Mode() {
 // looked at first can be left in place: a pipe that can be peeked, a socket, a file. A console's
 // ENTER is a lone CR.
 void Keyboard::Drop_Rest_Of_Enter() {
-    if (!after_cr_ || has_pending_) return;
+    if (!after_cr_ || has_pending_ || !type_ahead_.empty()) return;
     after_cr_ = false;
     auto belongs = [](unsigned char byte) { return byte == LF || byte == NUL; };
     const HANDLE handle = Handle_Of(in_fd_);
@@ -274,11 +274,18 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     // comes first.
     const int limit = Idle_Limit();
     const long long time_at = Read_Deadline();
-    const bool limited = limit > 0 || time_at > 0;
+    const bool limited = limit > 0 || time_at > 0 || stop_ms_ > 0;
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(limit);
     const Clock::time_point time_up{std::chrono::milliseconds(time_at)};
     if (time_at > 0 && (limit == 0 || time_up < deadline)) deadline = time_up;
+    // Read_Data_Until's stop: the asker gives up, the input goes on.
+    const Clock::time_point stop_at{std::chrono::milliseconds(stop_ms_)};
+    if (stop_ms_ > 0 && ((limit == 0 && time_at == 0) || stop_at < deadline)) deadline = stop_at;
     auto idle = [&] {
+        if (stop_ms_ > 0 && Clock::now() >= stop_at) {
+            stopped_ = true;
+            return Fault::End;
+        }
         if (!Time_Ended()) idle_ended_ = true; // walked away: the same end as a hang-up
         return Fault::End;
     };
@@ -383,8 +390,10 @@ Fault Keyboard::Next_Byte(unsigned char& byte) {
     if (limited && type != FILE_TYPE_DISK) {
         while (!terminal_->pipe_reader.Read(handle, wake(), size, bytes, error, ok)) {
             if (ends()) {
-                terminal_->pipe_reader.Cancel();
-                return idle();
+                const Fault ended = idle();
+                // A read the stop gave up on stays, its byte for the next read.
+                if (!stopped_) terminal_->pipe_reader.Cancel();
+                return ended;
             }
         }
     } else {
