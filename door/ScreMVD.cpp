@@ -91,6 +91,24 @@ constexpr std::array<Encoded, 256> Encoded_Table = [] {
     return table;
 }();
 
+// The same for the translation's inner loop: the bytes (the first in the lowest), the length.
+constexpr std::array<std::uint32_t, 256> Packed_Table = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        // Plain bytes are themselves: the control range's glyphs are for Put_Glyphs only.
+        const Encoded e = b < 128 ? Encode(static_cast<char32_t>(b)) : Encoded_Table[b];
+        for (int i = 3; i >= 0; --i)
+            table[b] = table[b] << 8 | static_cast<unsigned char>(e.bytes[static_cast<std::size_t>(i)]);
+    }
+    return table;
+}();
+constexpr std::array<std::uint8_t, 256> Length_Table = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t b = 0; b < 256; ++b)
+        table[b] = b < 128 ? 1 : Encoded_Table[b].length;
+    return table;
+}();
+
 // The characters of 128..255, sorted, for the way back.
 struct Back {
     char32_t character;
@@ -170,26 +188,24 @@ void Translate(std::string_view cp437, std::string& out) {
     char* to = out.data() + start;
     const auto* from = reinterpret_cast<const unsigned char*>(cp437.data());
     const unsigned char* const end = from + cp437.size();
-    while (from != end) {
-        // Text is mostly plain: eight bytes at a time while none has its top bit.
-        while (end - from >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, from, 8);
-            if (word & 0x8080808080808080ULL) break;
+    auto one = [&](unsigned char byte) {
+        std::memcpy(to, &Packed_Table[byte], 4); // room for four is always there
+        to += Length_Table[byte];
+    };
+    // Eight bytes at a time: copied whole while none has its top bit, else each from the table.
+    for (; end - from >= 8; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, 8);
+        if ((word & 0x8080808080808080ULL) == 0) {
             std::memcpy(to, &word, 8);
-            from += 8;
             to += 8;
+            continue;
         }
-        if (from == end) break;
-        const unsigned char byte = *from++;
-        if (byte < 0x80) {
-            *to++ = static_cast<char>(byte);
-        } else {
-            const Encoded& e = Encoded_Table[byte];
-            std::memcpy(to, e.bytes.data(), 4); // room for four is always there
-            to += e.length;
-        }
+        for (int i = 0; i < 8; ++i)
+            one(from[i]);
     }
+    for (; from != end; ++from)
+        one(*from);
     out.resize(static_cast<std::size_t>(to - out.data()));
 }
 

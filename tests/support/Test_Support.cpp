@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +227,117 @@ Run_Result Run_Program(const std::string& program, const std::vector<std::string
         result.status = code;
     }
     return result;
+}
+
+struct Live_Program::State {
+    int fd = -1;     // our end: the program's input and output
+    int out_fd = -1; // its output, when on pipes
+    int pid = -1;
+    int status = -2;
+    std::string screen;
+    void Drain(double timeout) {
+        pollfd ready{out_fd, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(timeout * 1000)) <= 0) return;
+        char buffer[4096];
+        const ssize_t n = ::read(out_fd, buffer, sizeof buffer);
+        if (n > 0) screen.append(buffer, static_cast<std::size_t>(n));
+        if (n == 0) ::usleep(static_cast<useconds_t>(timeout * 1e6)); // ended: callers wait on us
+    }
+};
+
+Live_Program::Live_Program(const Environment_Change& environment, const std::string& program,
+                           const std::vector<std::string>& args, const std::string& cwd,
+                           bool on_socket)
+    : state_(std::make_unique<State>()) {
+    int in[2], out[2];
+    if (on_socket) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0)
+            throw std::runtime_error("socketpair failed");
+        out[0] = in[0];
+        out[1] = in[1];
+    } else if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    std::vector<std::string> storage;
+    auto argv = Argv(program, args, storage);
+    state_->pid = ::fork();
+    if (state_->pid == 0) {
+        // The program's ends: the socket's second end, or the pipes' ends it reads and writes.
+        const int program_in = on_socket ? in[1] : in[0];
+        const int program_out = on_socket ? in[1] : out[1];
+        ::dup2(program_in, 0);
+        ::dup2(program_out, 1);
+        ::dup2(program_out, 2);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        for (const std::string& name : environment.unset)
+            ::unsetenv(name.c_str());
+        for (const std::string& setting : environment.settings) {
+            const std::size_t equals = setting.find('=');
+            ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
+        Default_Signals();
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    if (on_socket) {
+        ::close(in[1]);
+        state_->fd = state_->out_fd = in[0];
+    } else {
+        ::close(in[0]);
+        ::close(out[1]);
+        state_->fd = in[1];
+        state_->out_fd = out[0];
+    }
+}
+
+Live_Program::~Live_Program() {
+    if (state_->status == -2 && state_->pid > 0) {
+        ::kill(state_->pid, SIGKILL);
+        ::waitpid(state_->pid, nullptr, 0);
+    }
+    ::close(state_->fd);
+    if (state_->out_fd != state_->fd) ::close(state_->out_fd);
+}
+
+bool Live_Program::Expect(const std::string& text, double timeout) {
+    const auto start = Clock::now();
+    while (state_->screen.find(text) == std::string::npos) {
+        if (Since(start) > timeout) return false;
+        state_->Drain(0.05);
+    }
+    return true;
+}
+
+void Live_Program::Send(const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::write(state_->fd, bytes.data() + sent, bytes.size() - sent);
+        if (n <= 0) throw std::runtime_error("write to the program failed");
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+bool Live_Program::Running() const {
+    if (state_->status != -2) return false;
+    int status = 0;
+    if (::waitpid(state_->pid, &status, WNOHANG) != state_->pid) return true;
+    state_->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+}
+
+int Live_Program::Wait(double timeout) {
+    const auto start = Clock::now();
+    while (Running()) {
+        if (Since(start) > timeout) return -1;
+        state_->Drain(0.01);
+    }
+    for (int i = 0; i < 5; ++i)
+        state_->Drain(0.01);
+    return state_->status;
+}
+
+std::string Live_Program::Screen() const {
+    return state_->screen;
 }
 
 Pty_Session::Pty_Session(const std::string& program, const std::vector<std::string>& args,

@@ -76,27 +76,17 @@ int Wait_Or_Kill(int pid, double timeout = 20, bool* timed_out = nullptr);
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& input, const std::string& cwd, double timeout = 30);
 
-#ifdef _WIN32
-// Windows: the program with the given handles as its standard input and output (a socket, say);
-// standard error on a pipe, and input, when given, written to in_handle's other end by the
-// caller. Null handles get pipes, as in Run_Program.
-Run_Result Run_Program_With_Handles(const std::string& program,
-                                    const std::vector<std::string>& args, const std::string& cwd,
-                                    void* in_handle, void* out_handle, double timeout = 30);
-
-// Windows has no env(1) to start a program with settings of its own: the environment it gets
-// is ours, less the names in unset, with the NAME=VALUE settings put in.
+// The environment a program is started with: ours, less the names in unset, with the NAME=VALUE
+// settings put in (Windows has no env(1) to do it).
 struct Environment_Change {
     std::vector<std::string> unset;
     std::vector<std::string> settings;
 };
-Run_Result Run_Program_In(const Environment_Change& environment, const std::string& program,
-                          const std::vector<std::string>& args, const std::string& input,
-                          const std::string& cwd, double timeout = 30);
 
 // A program that stays connected while the test types at it bit by bit, as a caller who is
-// still there but slow: on pipes, or on_socket on a TCP connection on the loopback (one socket
-// as its standard input, output and error, as a BBS hands a door its telnet connection).
+// still there but slow: on pipes, or on_socket on a socket as its standard input, output and
+// error, as a BBS hands a door its telnet connection (a TCP connection on the loopback on
+// Windows, a socket pair on POSIX hosts).
 // Killed when destroyed if it still runs.
 class Live_Program {
   public:
@@ -119,6 +109,20 @@ class Live_Program {
     struct State;
     std::unique_ptr<State> state_;
 };
+
+#ifdef _WIN32
+// Windows: the program with the given handles as its standard input and output (a socket, say);
+// standard error on a pipe, and input, when given, written to in_handle's other end by the
+// caller. Null handles get pipes, as in Run_Program.
+Run_Result Run_Program_With_Handles(const std::string& program,
+                                    const std::vector<std::string>& args, const std::string& cwd,
+                                    void* in_handle, void* out_handle, double timeout = 30);
+
+// Windows has no env(1) to start a program with settings of its own: the environment it gets
+// is ours, less the names in unset, with the NAME=VALUE settings put in.
+Run_Result Run_Program_In(const Environment_Change& environment, const std::string& program,
+                          const std::vector<std::string>& args, const std::string& input,
+                          const std::string& cwd, double timeout = 30);
 
 // Whether any handle, of this process or another, still holds the file open: one that nobody
 // holds can be opened with no sharing at all.
