@@ -101,7 +101,7 @@ TEST(Kit_Demonstrations, the_list_names_every_unit_with_one) {
     Temp_Dir dir;
     const auto run = Run_Program(MORVEL_DEMO_BINARY, {}, "", dir.Path());
     EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.err.find("units: ConsMV ConsMVD ErroMV FileMV SessMV WC_Type"), std::string::npos)
+    EXPECT_NE(run.err.find("units: ConsMV ConsMVD ErroMV FileMV ScreMVD SessMV WC_Type"), std::string::npos)
         << run.err;
 }
 

@@ -127,7 +127,7 @@ TEST(Kit_Programs, help_and_version_on_standard_output_with_status_0) {
     }
     // The help names every unit the demonstration knows.
     const auto help = Run_Program(MORVEL_DEMO_BINARY, {"--help"}, "", "/");
-    EXPECT_NE(help.out.find("units: ConsMV ConsMVD ErroMV FileMV SessMV WC_Type\n"),
+    EXPECT_NE(help.out.find("units: ConsMV ConsMVD ErroMV FileMV ScreMVD SessMV WC_Type\n"),
               std::string::npos)
         << help.out;
 }
@@ -137,7 +137,7 @@ TEST(Morvel_Demo, an_unknown_unit_names_the_units_with_status_64) {
         const auto run = Run_Program(MORVEL_DEMO_BINARY, words, "", "/");
         EXPECT_EQ(run.status, 64);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("units: ConsMV ConsMVD ErroMV FileMV SessMV WC_Type\n"),
+        EXPECT_NE(run.err.find("units: ConsMV ConsMVD ErroMV FileMV ScreMVD SessMV WC_Type\n"),
                   std::string::npos)
             << run.err;
     }

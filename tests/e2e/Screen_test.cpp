@@ -51,8 +51,8 @@ template <class Terminal> void Play(Terminal& terminal, const Script& script) {
     terminal.Send(script.typed_between);
     terminal.Send(script.second);
     ASSERT_TRUE(terminal.Expect(script.shown)) << script.name << "\n" << Escaped(terminal.Screen());
-    EXPECT_NE(terminal.Screen().find(script.origins), std::string::npos)
-        << script.name << "\n" << Escaped(terminal.Screen());
+    EXPECT_TRUE(terminal.Expect(script.origins)) << script.name << "\n"
+                                                 << Escaped(terminal.Screen());
     if (script.typed_before.empty()) {
         ASSERT_TRUE(terminal.Expect("[Y]: ")) << Escaped(terminal.Screen());
         terminal.Send("n\r");
