@@ -57,9 +57,14 @@ install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Morvel.Doc, the kit's units and their operations, beside the README: "morvel-demo FileMV" run
 # in that directory scans it by default.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/Morvel.Doc
-        ${PROJECT_SOURCE_DIR}/docs/operators.md DESTINATION ${TOLLVANE_DOC_DIR})
+        ${PROJECT_SOURCE_DIR}/docs/operators.md ${PROJECT_SOURCE_DIR}/docs/door-authors.md
+        DESTINATION ${TOLLVANE_DOC_DIR})
+# The operators' scripts keep their execute bits; the example door goes in as source.
 file(GLOB operator_examples CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.sh)
-install(FILES ${operator_examples} DESTINATION ${TOLLVANE_DOC_DIR}/examples)
+install(PROGRAMS ${operator_examples} DESTINATION ${TOLLVANE_DOC_DIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/door/high-low.cpp
+              ${PROJECT_SOURCE_DIR}/examples/door/CMakeLists.txt
+        DESTINATION ${TOLLVANE_DOC_DIR}/examples/door)
 
 # Undoes a source install: removes every file that install_manifest.txt of the last
 # "cmake --install" lists, then the directories of ours that are left empty.

@@ -883,6 +883,12 @@ template <class T> void Show(std::string_view name, const Field<T>& field) {
 
 } // namespace
 
+void Negotiate_Telnet() {
+    Unit.Require();
+    constexpr std::string_view will_echo = "\xff\xfb\x01", will_suppress_go_ahead = "\xff\xfb\x03";
+    TextMVD::Put_Bytes(std::string(will_echo) + std::string(will_suppress_go_ahead));
+}
+
 void Demonstrate(const std::vector<std::string>& words) {
     Unit.Require();
     const Door_Words door = Parse_Door_Words(words);

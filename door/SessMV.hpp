@@ -160,6 +160,13 @@ bool Idle_Ended();
 // nothing. Starts the time keeping above.
 void Connect(const Session& session);
 
+// For a door that owns the caller's telnet connection itself (started by a listener, with no
+// BBS in between): asks the caller's telnet client to leave the echo to the door and to send
+// each key as it is typed (WILL ECHO, WILL SUPPRESS-GO-AHEAD), so the caller no longer sees
+// every answer twice. The client's replies are dropped with the other telnet commands. Never
+// sent unless a door calls it: a BBS has negotiated its own connection already.
+void Negotiate_Telnet();
+
 // Shows every value of the session found from the door words, NAME=VALUE  # ORIGIN, one a line,
 // then asks one yes/no question over the session's connection.
 void Demonstrate();
