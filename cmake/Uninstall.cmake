@@ -17,7 +17,7 @@ foreach(file IN LISTS files)
   # The kit's header folders, its CMake package and the documents (with their examples) are ours
   # alone.
   get_filename_component(directory "${file}" DIRECTORY)
-  if(directory MATCHES "/include/morvel(/|$)|/cmake/Morvel$|/doc/tollvane(/examples)?$")
+  if(directory MATCHES "/include/morvel(/|$)|/cmake/Morvel$|/doc/tollvane(/examples(/door)?)?$")
     list(APPEND directories "${directory}")
   endif()
 endforeach()
@@ -25,7 +25,7 @@ list(REMOVE_DUPLICATES directories)
 # Deepest first, so include/morvel/console goes before include/morvel.
 list(SORT directories ORDER DESCENDING)
 foreach(directory IN LISTS directories)
-  while(directory MATCHES "/include/morvel(/|$)|/cmake/Morvel$|/doc/tollvane(/examples)?$")
+  while(directory MATCHES "/include/morvel(/|$)|/cmake/Morvel$|/doc/tollvane(/examples(/door)?)?$")
     file(GLOB left "${directory}/*")
     if(left OR NOT IS_DIRECTORY "${directory}")
       break()

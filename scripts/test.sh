@@ -31,6 +31,8 @@ command -v groff >/dev/null || tools+=(groff-base)
 command -v man >/dev/null || tools+=(man-db)
 command -v dpkg-shlibdeps >/dev/null || tools+=(dpkg-dev)
 command -v lintian >/dev/null || tools+=(lintian)
+# The example door is played through a real telnet client.
+command -v telnet >/dev/null || tools+=(telnet)
 [ ${#tools[@]} -eq 0 ] || install_packages --no-install-recommends "${tools[@]}"
 
 presets=("$@")

@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
         ScreMVD::Detect(session);
         Morvel::Set_Idle_Limit(300); // five minutes without a key: the caller has gone
 
-        const std::string name = session.alias.value.value_or("Caller");
+        // The name as the BBS wrote it (CP437, translated on the way for a UTF-8 terminal).
+        const std::string name =
+            session.alias.value.value_or(session.real_name.value.value_or("Caller"));
         ScreMVD::Frame title;
         title.Clear().Color(ScreMVD::White, ScreMVD::Blue);
         title.Put("\xc9\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xbb").Reset().Put_Line("");

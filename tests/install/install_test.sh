@@ -37,8 +37,10 @@ expected=$scratch/expected
     share/man/man1/tollvane.1.gz share/man/man1/morvel-demo.1.gz \
     share/man/man1/tollvane-record.1.gz share/doc/tollvane/README.md share/doc/tollvane/LICENSE \
     share/doc/tollvane/Morvel.Doc share/doc/tollvane/operators.md \
+    share/doc/tollvane/door-authors.md \
     share/doc/tollvane/examples/caller-history.sh share/doc/tollvane/examples/door.sh \
-    share/doc/tollvane/examples/takings.sh
+    share/doc/tollvane/examples/takings.sh share/doc/tollvane/examples/door/high-low.cpp \
+    share/doc/tollvane/examples/door/CMakeLists.txt
   (cd "$source_dir" && for folder in platform lang console bbsfiles support door kit; do
      [ ! -d "$folder" ] || find "$folder" -name '*.hpp' -not -path '*/posix/*' -not -path '*/windows/*'
    done) |
@@ -47,6 +49,9 @@ expected=$scratch/expected
 (cd "$prefix" && find . -type f | sed 's|^\./||' |
   sed 's|^\(lib/cmake/Morvel/MorvelTargets-\).*\.cmake$|\1CONFIG.cmake|' | sort) >"$scratch/actual"
 diff -u "$expected" "$scratch/actual" || fail "installed files differ from the list (- expected, + installed)"
+for script in "$prefix"/share/doc/tollvane/examples/*.sh; do
+  [ -x "$script" ] || fail "$(basename "$script") is installed without its execute bits"
+done
 
 # The installed gate answers /? without touching anything.
 help=$(cd "$scratch" && "$prefix/bin/tollvane" '/?' | tr -d '\r') || fail "installed tollvane /? did not end with 0"
@@ -61,6 +66,29 @@ for page in "$prefix"/share/man/man1/*.1.gz; do
   [ ! -s "$scratch/man.err" ] || fail "$(basename "$page"): man warns: $(cat "$scratch/man.err")"
   grep -q '^NAME' <<<"$rendered" || fail "$(basename "$page"): man -l shows no NAME section"
 done
+
+# One sample drop file of each kind as a BBS writes it: the file's name, what a door on the kit
+# greets, and its lines, blank-separated (_ stands for a blank inside a line, x for an empty
+# line).
+samples=(
+  "door32.sys|DOOR32.SYS: Hello, Ada|2 -1 38400 BBS 17 Ada_Lovelace Ada 90 45 1 3"
+  "DOOR.SYS|DOOR.SYS (31 lines): Hello, ADA_LOVELACE|COM1: 38400 8 3 38400 Y Y Y Y ADA_LOVELACE London x x x 90 5 x 2700 45 GR 24 Y x x x 17 x 0 0 0 0"
+  "DORINFO1.DEF|DORINFOx.DEF: Hello, ADA_LOVELACE|BOARD PAT SYSOP COM1 38400 0 ADA LOVELACE LONDON 1 90 45 -1"
+  "chain.txt|CHAIN.TXT: Hello, Ada|17 Ada Ada_Lovelace x 30 F 0 x 80 24 90 0 0 1 1 2700.00"
+  "CALLINFO.BBS|CALLINFO.BBS: Hello, ADA_LOVELACE|ADA_LOVELACE 4 London 90 45 COLOR x 17 2700"
+  "SFDOORS.DAT|SFDOORS.DAT: Hello, Ada_Lovelace|17 Ada_Lovelace x Ada 38400 1 45 0 x TRUE 90"
+  "BBSDEV.DRP|BBSDEV.DRP: Hello, Ada|1.0 stdio x Ada u1 80 24 Y N x 2099-01-01T00:00:00Z IBM437 en BBS Board Pat 10 1 N"
+)
+# Writes sample number $2 into directory $1; sets file and expected.
+write_sample() {
+  local sample=${samples[$2]}
+  file=${sample%%|*}
+  expected=${sample#*|}
+  expected=${expected%%|*}
+  rm -f "$1"/*
+  # shellcheck disable=SC2046
+  printf '%s\r\n' $(sed 's/.*|//' <<<"$sample") | sed 's/_/ /g; s/^x\r$/\r/' >"$1/$file"
+}
 
 # A kit user's project: configure, build and run it in a directory of its own.
 consume() {
@@ -90,22 +118,9 @@ consume() {
   # every file's time to 45 minutes).
   local drop=$scratch/drop-$name sample expected file
   mkdir "$drop"
-  lines() { printf '%s\r\n' "$@"; }
-  for sample in \
-    "door32.sys|DOOR32.SYS: Hello, Ada|2 -1 38400 BBS 17 Ada_Lovelace Ada 90 45 1 3" \
-    "DOOR.SYS|DOOR.SYS (31 lines): Hello, ADA_LOVELACE|COM1: 38400 8 3 38400 Y Y Y Y ADA_LOVELACE London x x x 90 5 x 2700 45 GR 24 Y x x x 17 x 0 0 0 0" \
-    "DORINFO1.DEF|DORINFOx.DEF: Hello, ADA_LOVELACE|BOARD PAT SYSOP COM1 38400 0 ADA LOVELACE LONDON 1 90 45 -1" \
-    "chain.txt|CHAIN.TXT: Hello, Ada|17 Ada Ada_Lovelace x 30 F 0 x 80 24 90 0 0 1 1 2700.00" \
-    "CALLINFO.BBS|CALLINFO.BBS: Hello, ADA_LOVELACE|ADA_LOVELACE 4 London 90 45 COLOR x 17 2700" \
-    "SFDOORS.DAT|SFDOORS.DAT: Hello, Ada_Lovelace|17 Ada_Lovelace x Ada 38400 1 45 0 x TRUE 90" \
-    "BBSDEV.DRP|BBSDEV.DRP: Hello, Ada|1.0 stdio x Ada u1 80 24 Y N x 2099-01-01T00:00:00Z IBM437 en BBS Board Pat 10 1 N"; do
-    file=${sample%%|*}
-    expected=${sample#*|}
-    expected=${expected%%|*}
-    rm -f "$drop"/*
-    # The fields are blank-separated here; _ stands for a blank inside one, x for an empty one.
-    # shellcheck disable=SC2046
-    lines $(sed 's/.*|//' <<<"$sample") | sed 's/_/ /g; s/^x\r$/\r/' >"$drop/$file"
+  local index
+  for index in "${!samples[@]}"; do
+    write_sample "$drop" "$index"
     output=$(cd "$run" && "$build/consumer" session -D "$drop" -T 45 | tr -d '\r') ||
       fail "consumer ($name): $file could not be read: $output"
     grep -qx "${expected//_/ }: 45 minutes left" <<<"$output" ||
@@ -120,6 +135,30 @@ consume() {
 }
 consume installed -DCMAKE_PREFIX_PATH="$prefix"
 consume subdirectory -DMORVEL_SOURCE="$source_dir"
+
+# The example door as the guide builds it, from its installed source on the installed kit, then
+# played once with each sample drop file: the caller greeted by name, a game won (the number
+# for --seed=7 is 98), a score kept.
+door_build=$scratch/high-low
+if ! cmake -S "$prefix/share/doc/tollvane/examples/door" -B "$door_build" -G Ninja \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" >"$door_build.log" 2>&1 ||
+   ! cmake --build "$door_build" >>"$door_build.log" 2>&1; then
+  cat "$door_build.log"
+  fail "the installed example door did not configure and build"
+else
+  door_run=$scratch/door-run
+  mkdir "$door_run"
+  for index in "${!samples[@]}"; do
+    write_sample "$door_run" "$index"
+    rm -f "$door_run/HISCORES.TXT"
+    greeting=${expected#*: Hello, }
+    output=$(cd "$door_run" && printf '50\r98\rn\r' | "$door_build/high-low" -D . --seed=7 | tr -d '\r') ||
+      fail "high-low with $file did not end with 0: $output"
+    grep -qF "Welcome, ${greeting//_/ }!" <<<"$output" || fail "high-low with $file: no greeting in: $output"
+    grep -qF "That's it! 60 points." <<<"$output" || fail "high-low with $file: no game won in: $output"
+    [ -s "$door_run/HISCORES.TXT" ] || fail "high-low with $file kept no score"
+  done
+fi
 
 # Asking for a later version than the one installed must fail.
 mkdir "$scratch/too-new"
