@@ -136,6 +136,23 @@ consume() {
 consume installed -DCMAKE_PREFIX_PATH="$prefix"
 consume subdirectory -DMORVEL_SOURCE="$source_dir"
 
+# Built along with MORVEL_INSTALL=ON, the project's install holds the kit too, and still none
+# of our programs.
+kit_build=$scratch/consumer-with-kit
+if cmake -S "$source_dir/tests/install/consumer" -B "$kit_build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
+     -DMORVEL_SOURCE="$source_dir" -DMORVEL_INSTALL=ON >"$kit_build.log" 2>&1 &&
+   cmake --build "$kit_build" >>"$kit_build.log" 2>&1 &&
+   cmake --install "$kit_build" --prefix "$scratch/with-kit" >>"$kit_build.log" 2>&1; then
+  for file in bin/consumer lib/libmorvel.a include/morvel/kit/Morvel.hpp lib/cmake/Morvel/MorvelConfig.cmake; do
+    [ -f "$scratch/with-kit/$file" ] || fail "MORVEL_INSTALL=ON: $file not installed"
+  done
+  [ ! -e "$scratch/with-kit/bin/tollvane" ] || fail "MORVEL_INSTALL=ON installed the gate too"
+  [ ! -e "$kit_build/build-tollvane/tollvane" ] || fail "the consumer's build built the gate too"
+else
+  cat "$kit_build.log"
+  fail "the consumer with MORVEL_INSTALL=ON did not configure, build and install"
+fi
+
 # The example door as the guide builds it, from its installed source on the installed kit, then
 # played once with each sample drop file: the caller greeted by name, a game won (the number
 # for --seed=7 is 98), a score kept.
