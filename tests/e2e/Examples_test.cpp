@@ -229,3 +229,17 @@ TEST(Operators_Guide, shows_every_example_script_as_it_is) {
 }
 
 } // namespace
+
+namespace {
+
+// The door authors' guide shows the example door and its CMakeLists.txt word for word.
+TEST(Door_Authors_Guide, shows_the_example_door_as_it_is) {
+    const std::string guide =
+        test_support::Read_File((Source_Dir / "docs/door-authors.md").string());
+    const std::string code = test_support::Read_File((Examples / "door/high-low.cpp").string());
+    const std::string cmake = test_support::Read_File((Examples / "door/CMakeLists.txt").string());
+    EXPECT_NE(guide.find("```cpp\n" + code + "```\n"), std::string::npos);
+    EXPECT_NE(guide.find("```cmake\n" + cmake + "```\n"), std::string::npos);
+}
+
+} // namespace

@@ -153,15 +153,22 @@ else
   fail "the consumer with MORVEL_INSTALL=ON did not configure, build and install"
 fi
 
-# The example door as the guide builds it, from its installed source on the installed kit, then
-# played once with each sample drop file: the caller greeted by name, a game won (the number
-# for --seed=7 is 98), a score kept.
-door_build=$scratch/high-low
-if ! cmake -S "$prefix/share/doc/tollvane/examples/door" -B "$door_build" -G Ninja \
-    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" >"$door_build.log" 2>&1 ||
-   ! cmake --build "$door_build" >>"$door_build.log" 2>&1; then
-  cat "$door_build.log"
-  fail "the installed example door did not configure and build"
+# The example door as the door authors' guide builds it, its commands as written, from the
+# installed source on the installed kit (/usr/local there standing for this prefix); then played
+# once with each sample drop file: the caller greeted by name, a game won (the number for
+# --seed=7 is 98), a score kept.
+guide_commands=$(awk '$0 == "<!-- tested: door-build -->" { marked = 1; next }
+                      marked && /^```/ { if (inside) exit; inside = 1; next }
+                      inside { print }' "$source_dir/docs/door-authors.md")
+mkdir "$scratch/guide"
+status=0
+output=$(cd "$scratch/guide" && CXX=$cxx CMAKE_GENERATOR=Ninja \
+         sh -e -c "$(sed "s|/usr/local|$prefix|g" <<<"$guide_commands")" 2>&1 | tr -d '\r') || status=$?
+door_build=$scratch/guide/high-low/build
+if [ -z "$guide_commands" ]; then
+  fail "docs/door-authors.md: no block marked 'tested: door-build'"
+elif [ "$status" != 0 ] || ! grep -qF "That's it! 60 points." <<<"$output"; then
+  fail "the guide's commands ended with $status, without a game won: $output"
 else
   door_run=$scratch/door-run
   mkdir "$door_run"
