@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 #ifndef _WIN32
@@ -240,6 +241,65 @@ TEST(Door_Authors_Guide, shows_the_example_door_as_it_is) {
     const std::string cmake = test_support::Read_File((Examples / "door/CMakeLists.txt").string());
     EXPECT_NE(guide.find("```cpp\n" + code + "```\n"), std::string::npos);
     EXPECT_NE(guide.find("```cmake\n" + cmake + "```\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Text with comments dropped and every run of white space made one blank.
+std::string Normalised(const std::string& text) {
+    std::string plain, out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "//") == 0) {
+            i = text.find('\n', i);
+            if (i == std::string::npos) break;
+        }
+        plain += text[i];
+    }
+    for (const char c : plain) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    // No blank inside brackets where a header may break a line.
+    for (std::size_t at; (at = out.find("( ")) != std::string::npos;)
+        out.erase(at + 1, 1);
+    return out;
+}
+
+// Every operation Morvel.Doc shows with its parameters is declared so in the header its unit
+// names, word for word.
+TEST(Kit_Documentation, every_signature_is_the_one_its_header_declares) {
+    std::istringstream doc(test_support::Read_File(MORVEL_DOC));
+    std::vector<std::string> headers;
+    int checked = 0;
+    for (std::string line; std::getline(doc, line);) {
+        if (const std::size_t open = line.rfind(" ["); open != std::string::npos &&
+                                                       line.size() > 5 &&
+                                                       line.compare(line.size() - 5, 5, ".hpp]") == 0) {
+            headers.clear();
+            std::istringstream names(line.substr(open + 2, line.size() - open - 3));
+            for (std::string name; std::getline(names, name, ',');) {
+                name.erase(0, name.find_first_not_of(' '));
+                headers.push_back(Normalised(test_support::Read_File((Source_Dir / name).string())));
+            }
+            continue;
+        }
+        // Before the first unit: the example program, not a list of operations.
+        if (headers.empty() || line.rfind("  ", 0) != 0 || line.rfind("      ", 0) == 0 ||
+            line.find('(') == std::string::npos)
+            continue;
+        std::string signature = Normalised(line.substr(2));
+        if (!signature.empty() && signature.back() == ';') signature.pop_back();
+        SCOPED_TRACE(signature);
+        bool found = false;
+        for (const std::string& header : headers)
+            found = found || header.find(signature) != std::string::npos;
+        EXPECT_TRUE(found) << "not declared so in its header";
+        ++checked;
+    }
+    EXPECT_GT(checked, 100) << "Morvel.Doc shows the operations with their parameters";
 }
 
 } // namespace
