@@ -305,13 +305,21 @@ void Note_Failure(Run_Facts& facts, std::string_view kind, bool input_ended) {
     }
 }
 
+// The charge log's lines that neither the log nor the system log took.
+constexpr const char* Lost_Log_Name = "tollvane-lost.log";
+
 void Write_Log(const Settings& settings, const Run_Facts& facts) {
     if (settings.log.empty()) return;
     const std::string line = Log_Line(facts, platform::Local_Time_Stamp(), platform::Process_Id(),
                                       platform::Working_Directory());
-    if (const std::string trouble = platform::Append_Line(settings.log, line); !trouble.empty())
-        platform::Warn_System_Log("charge log: " + trouble +
-                                  "; the line was: " + line.substr(0, line.size() - 1));
+    const std::string trouble = platform::Append_Line(settings.log, line);
+    if (trouble.empty()) return;
+    const std::string warning =
+        "charge log: " + trouble + "; the line was: " + line.substr(0, line.size() - 1);
+    // With no system log to take it either (a machine without a logger), the line goes into
+    // the node directory, beside the record it is about, where the operator looks first.
+    if (!platform::Warn_System_Log(warning))
+        (void)platform::Append_Line(Lost_Log_Name, warning + "\n");
 }
 
 } // namespace

@@ -29,7 +29,8 @@ std::string Working_Directory();
 std::string Append_Line(const std::string& path, std::string_view line);
 
 // One warning in the system log under the name "tollvane"; nothing is ever written to the
-// process's own descriptors, even when there is no system log to take it.
-void Warn_System_Log(std::string_view message);
+// process's own descriptors, even when there is no system log to take it. False when no system
+// log took it (none there, or one that would not take it within a second).
+bool Warn_System_Log(std::string_view message);
 
 } // namespace platform

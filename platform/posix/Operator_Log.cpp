@@ -221,7 +221,7 @@ std::string Append_Line(const std::string& path, std::string_view line) {
     return {};
 }
 
-void Warn_System_Log(std::string_view message) {
+bool Warn_System_Log(std::string_view message) {
     // Our own client rather than syslog(3), whose send waits as long as a logger that has
     // stopped reading takes: the gate may not hang there after the caller has paid. A message
     // that the logger will not take within a second is dropped. Nothing is ever written to the
@@ -243,12 +243,12 @@ void Warn_System_Log(std::string_view message) {
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     for (const int type : {SOCK_DGRAM, SOCK_STREAM}) {
         const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) return;
+        if (fd < 0) return false;
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             const int connect_errno = errno;
             ::close(fd);
             if (connect_errno == EPROTOTYPE) continue; // a logger on a stream socket
-            return;
+            return false;
         }
         // A stream logger takes messages ended by a NUL.
         const std::size_t size = datagram.size() + (type == SOCK_STREAM ? 1 : 0);
@@ -272,8 +272,9 @@ void Warn_System_Log(std::string_view message) {
             break; // the logger is gone, or will not take it in time
         }
         ::close(fd);
-        return;
+        return sent == size;
     }
+    return false;
 }
 
 } // namespace platform

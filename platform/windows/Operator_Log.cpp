@@ -114,18 +114,21 @@ std::string Append_Line(const std::string& path, std::string_view line) {
     return {};
 }
 
-void Warn_System_Log(std::string_view message) {
+bool Warn_System_Log(std::string_view message) {
     // The Windows event log is where an operator looks for a service's trouble, as syslog on
     // POSIX: the Application log, source "tollvane". A debugger or DebugView sees the same line
     // through OutputDebugString. Neither goes near the process's own handles.
     std::wstring text;
     if (!Wide(message, text)) text = L"(a message that was not valid UTF-8)";
+    bool reported = false;
     if (const HANDLE source = ::RegisterEventSourceW(nullptr, L"tollvane"); source != nullptr) {
         LPCWSTR strings[] = {text.c_str()};
-        ::ReportEventW(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+        reported = ::ReportEventW(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings,
+                                  nullptr) != 0;
         ::DeregisterEventSource(source);
     }
     ::OutputDebugStringW((L"tollvane: " + text).c_str());
+    return reported;
 }
 
 } // namespace platform

@@ -112,6 +112,18 @@ const Door_Case Door_Cases[] = {
     {"record_missing", false, 0, "y\r", 3, false, "missing"},
 };
 
+// A BBS set-up that passes no node directory stops the script before anything runs.
+TEST(Door_Script_Words, without_a_node_directory_nothing_runs) {
+#ifdef _WIN32
+    GTEST_SKIP() << Posix_Shell;
+#endif
+    Temp_Dir dir;
+    const auto run = Shell({}, {"sh", Example("door.sh")}, "y\r", dir.Path());
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("usage: door.sh NODE_DIR DOOR"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << "the gate did not run";
+}
+
 INSTANTIATE_TEST_SUITE_P(Ends, Door_Script, ::testing::ValuesIn(Door_Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 

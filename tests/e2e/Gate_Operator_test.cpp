@@ -568,10 +568,10 @@ struct Logged_Run {
 
 Logged_Run Run_With_System_Log(const Temp_Dir& dir, const std::vector<std::string>& settings,
                                const std::vector<std::string>& words, const std::string& input,
-                               bool stalled = false) {
+                               const char* logger = nullptr) {
     Temp_Dir caught;
     std::vector<std::string> args = {caught.File("messages"), "/usr/bin/env"};
-    if (stalled) args.insert(args.begin(), "--stalled");
+    if (logger != nullptr) args.insert(args.begin(), logger);
     const auto command = Gate_Command(settings, words);
     args.insert(args.end(), command.begin(), command.end());
     Logged_Run logged;
@@ -614,11 +614,30 @@ TEST(System_Log, a_logger_that_has_stopped_reading_never_holds_the_gate) {
     Temp_Dir dir, logs;
     dir.Write("UserRec.Bin", Record(500));
     const auto logged = Run_With_System_Log(dir, {"TOLLVANE_LOG=" + logs.File("none/charges.log")},
-                                            {"25"}, "y\r", true);
+                                            {"25"}, "y\r", "--stalled");
     if (!logged.available) GTEST_SKIP() << "no private /dev/log can be made here";
     EXPECT_FALSE(logged.run.timed_out) << "the gate waited for the logger";
     EXPECT_EQ(logged.run.status, 0);
     EXPECT_EQ(dir.Read("UserRec.Bin"), Record(475));
+}
+
+// On a machine without a system logger the line the log did not take is kept in the node
+// directory, beside the record it is about; the caller's connection still gets nothing.
+TEST(System_Log, without_a_logger_the_lost_line_goes_into_the_node_directory) {
+    Temp_Dir dir, logs;
+    dir.Write("UserRec.Bin", Record(500));
+    const std::string bad_log = logs.File("none/charges.log");
+    const auto logged =
+        Run_With_System_Log(dir, {"TOLLVANE_LOG=" + bad_log}, {"25"}, "y\r", "--none");
+    if (!logged.available) GTEST_SKIP() << "no private /dev can be made here";
+    EXPECT_EQ(logged.run.status, 0);
+    EXPECT_EQ(logged.run.err, "");
+    EXPECT_EQ(dir.Read("UserRec.Bin"), Record(475));
+    const std::string lost = dir.Read("tollvane-lost.log");
+    EXPECT_NE(lost.find("cannot open " + bad_log), std::string::npos) << lost;
+    EXPECT_NE(lost.find(" caller=ALICE cost=25 before=500 after=475 outcome=paid"),
+              std::string::npos)
+        << lost;
 }
 
 TEST(System_Log, nothing_goes_there_when_all_is_well) {

@@ -1,9 +1,10 @@
 // Runs a program with a system log of its own, for tests: in a private mount namespace a fresh
 // /dev holds only a datagram socket at /dev/log, and what arrives there is caught.
-//   syslog-catcher [--stalled] OUT PROGRAM [ARGUMENT...]
+//   syslog-catcher [--stalled|--none] OUT PROGRAM [ARGUMENT...]
 // writes each message that arrived to OUT, one a line, and ends with the program's status. With
 // --stalled the log is a logger that has stopped reading: its queue is full before the program
-// starts, and what the program sends is not taken until it has ended. When
+// starts, and what the program sends is not taken until it has ended. With --none there is no
+// /dev/log at all, as on a machine without a system logger. When
 // the namespace cannot be made (no privilege for it) OUT holds "unavailable" and the status is 77.
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,8 @@
 
 int main(int argc, char** argv) {
     const bool stalled = argc > 1 && std::strcmp(argv[1], "--stalled") == 0;
-    if (stalled) {
+    const bool none = argc > 1 && std::strcmp(argv[1], "--none") == 0;
+    if (stalled || none) {
         --argc;
         ++argv;
     }
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
         return 77;
     }
     ::chmod("/dev/log", 0666);
+    if (none) ::unlink("/dev/log");
     int filler = -1;
     if (stalled) { // sent to until the queue takes no more
         filler = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
