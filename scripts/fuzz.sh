@@ -56,7 +56,14 @@ if ! version=$(find_clang); then
 fi
 
 step "Configuring the fuzz build with clang-$version"
-cmake --preset fuzz -DCMAKE_C_COMPILER="clang-$version" -DCMAKE_CXX_COMPILER="clang++-$version" >/dev/null
+# A build directory configured with another compiler (by hand, say) is configured afresh:
+# CMake cannot change the compiler of a build it has.
+fresh=()
+if [ -f build/fuzz/CMakeCache.txt ] &&
+   ! grep -qx "CMAKE_CXX_COMPILER:[A-Z]*=.*clang++-$version" build/fuzz/CMakeCache.txt; then
+  fresh=(--fresh)
+fi
+cmake --preset fuzz "${fresh[@]}" -DCMAKE_C_COMPILER="clang-$version" -DCMAKE_CXX_COMPILER="clang++-$version" >/dev/null
 step "Building the fuzz targets (a first build compiles the whole kit with clang)"
 cmake --build --preset fuzz
 
