@@ -21,18 +21,27 @@ package_sizes() {
          END {if (d > 0) printf "about %s to download, %s on disk", size(d), size(i * 1e3)}'
 }
 
-# Stops with the apt-get line to run as root when we are neither root nor have sudo.
+# Names the missing packages, then makes sure they can be installed: as root, or through sudo
+# once it has let us in (one password question, when it asks); else stops with the apt-get line
+# to run as root.
 # require_root_or_sudo [--no-install-recommends] PACKAGE...
 require_root_or_sudo() {
   [ "$(id -u)" -ne 0 ] || return 0
-  command -v sudo >/dev/null && return 0
   local options=()
   if [ "${1:-}" = --no-install-recommends ]; then
     options+=("$1")
     shift
   fi
   echo "$(basename "$0"): these Debian packages are missing: $*" >&2
-  echo "We are not root and there is no sudo. Install them as root, then run this again:" >&2
+  if command -v sudo >/dev/null; then
+    sudo -n true 2>/dev/null && return 0
+    echo "Installing them through sudo, which may ask for your password." >&2
+    sudo -v && return 0
+    echo "sudo does not let us install them." >&2
+  else
+    echo "We are not root and there is no sudo." >&2
+  fi
+  echo "Install them as root, then run this again:" >&2
   echo "  apt-get update && apt-get install -y ${options[*]:+${options[*]} }$*" >&2
   exit 1
 }
