@@ -344,7 +344,7 @@ int Run(int argc, const char* const* argv) {
     if (!words.empty() &&
         (words.front() == "--help" || words.front() == "-h" || words.front() == "--version")) {
         facts.outcome = words.front() == "--version" ? Outcome::Version : Outcome::Help;
-        const std::string text = facts.outcome == Outcome::Version ? std::string(Banner) + "\n"
+        const std::string text = facts.outcome == Outcome::Version ? std::string(Version_Line) + "\n"
                                                                    : std::string(Shell_Help);
         const bool shown = platform::Write_Output(text) == platform::Fault::None;
         Write_Log(settings, facts);

@@ -19,6 +19,8 @@ std::string_view Name_Of(Week_Day day);
 
 inline constexpr double Default_Cost = 0.01;
 inline constexpr std::string_view Banner = "Tollvane v1.10";
+// What --version writes, in the form of the kit's other programs: the name, then the version.
+inline constexpr std::string_view Version_Line = "tollvane 1.10";
 
 // Exit statuses the BBS acts on.
 inline constexpr int Status_Normal = 0;

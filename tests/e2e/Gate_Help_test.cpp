@@ -42,7 +42,7 @@ TEST(Gate_Shell_Help, help_and_version_go_to_standard_output_with_status_0) {
         EXPECT_EQ(run.out.find('\r'), std::string::npos) << "plain line ends for a shell";
     }
     const auto version = Run_Program(TOLLVANE_BINARY, {"--version"}, "", dir.Path());
-    EXPECT_EQ(version.out, "Tollvane v1.10\n");
+    EXPECT_EQ(version.out, "tollvane " TOLLVANE_VERSION "\n") << "the form of the other programs";
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(dir.Read("UserRec.Bin"), std::string(733, '\0'));
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"UserRec.Bin"});
