@@ -182,6 +182,25 @@ else
     grep -qF "That's it! 60 points." <<<"$output" || fail "high-low with $file: no game won in: $output"
     [ -s "$door_run/HISCORES.TXT" ] || fail "high-low with $file kept no score"
   done
+  # Its title box, byte for byte, on a CP437 terminal and on a UTF-8 one, as BBSDEV.DRP says
+  # (so nothing is asked of the terminal): the same box, the line characters translated.
+  top=$(printf '\xc9'; printf '\xcd%.0s' {1..12}; printf '\xbb')
+  bottom=$(printf '\xc8'; printf '\xcd%.0s' {1..12}; printf '\xbc')
+  box=$(printf '\e[2J\e[H\e[0;1;44m%s\e[0m\n\r\e[1;44m\xba  HIGH-LOW  \xba\e[0m\n\r\e[1;44m%s\e[0m\n\r' \
+        "$top" "$bottom")
+  for encoding in IBM437 UTF-8; do
+    write_sample "$door_run" 6
+    sed -i "12s/.*/$encoding\r/" "$door_run/BBSDEV.DRP"
+    if [ "$encoding" = IBM437 ]; then
+      printf %s "$box" >"$scratch/box.expected"
+    else
+      printf %s "$box" | iconv -f CP437 -t UTF-8 >"$scratch/box.expected"
+    fi
+    (cd "$door_run" && printf '50\r98\rn\r' | "$door_build/high-low" -D BBSDEV.DRP --seed=7 \
+       >"$scratch/box.shown") || fail "high-low with BBSDEV.DRP ($encoding) did not end with 0"
+    cmp -n "$(wc -c <"$scratch/box.expected")" "$scratch/box.expected" "$scratch/box.shown" >/dev/null ||
+      fail "high-low's box on a terminal of $encoding: $(od -c "$scratch/box.shown" | head -8)"
+  done
 fi
 
 # Asking for a later version than the one installed must fail.
