@@ -339,10 +339,9 @@ void Frame::Sequence(std::string_view body) {
     bytes_ += body;
 }
 
-void Frame::Count(std::string_view body, int count, char final) {
+void Frame::Count(int count, char final) {
     if (count <= 0) return;
     bytes_ += "\x1b[";
-    bytes_ += body;
     if (count > 1) bytes_ += std::to_string(count);
     bytes_ += final;
 }
@@ -417,25 +416,25 @@ Frame& Frame::Move_To(int row, int column) {
 }
 
 Frame& Frame::Up(int count) {
-    if (ansi_) Count("", count, 'A');
+    if (ansi_) Count(count, 'A');
     return *this;
 }
 
 Frame& Frame::Down(int count) {
-    if (ansi_) Count("", count, 'B');
+    if (ansi_) Count(count, 'B');
     return *this;
 }
 
 Frame& Frame::Right(int count) {
     if (ansi_)
-        Count("", count, 'C');
+        Count(count, 'C');
     else if (count > 0)
         bytes_.append(static_cast<std::size_t>(count), ' ');
     return *this;
 }
 
 Frame& Frame::Left(int count) {
-    if (ansi_) Count("", count, 'D');
+    if (ansi_) Count(count, 'D');
     return *this;
 }
 

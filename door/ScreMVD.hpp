@@ -30,7 +30,8 @@
 // Detect_Wait_Ms in all, never longer. A terminal that does not answer is not ANSI (unless the
 // session says it is) and the queries are wiped from its screen. Keys the caller types meanwhile
 // stay type-ahead for the next question, in order; a report that comes too late is dropped
-// where it arrives, never read as keys. Detect begins and ends at the start of an empty line.
+// where it arrives, never read as keys. Detect works on the line the cursor is on and leaves
+// it empty, the cursor at its start: a door calls it before it writes anything there.
 //
 // Writing the last column of the bottom row scrolls the screen of some BBS terminals at once:
 // a door that draws the whole screen leaves that cell alone. Clear homes the cursor itself,
@@ -120,7 +121,7 @@ class Frame {
   private:
     void Attribute(int foreground, int background, bool blink);
     void Sequence(std::string_view body);
-    void Count(std::string_view body, int count, char final);
+    void Count(int count, char final); // CSI [count] final; nothing for a count below 1
     std::string bytes_;
     int foreground_, background_; // -1 when not known: the next colour is sent whole
     bool blink_;
