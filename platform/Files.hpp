@@ -34,6 +34,13 @@ Place_Mark Working_Directory_Mark();
 // Reads up to size bytes, retrying short reads; got tells how many arrived before the end.
 Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got);
 
+// The same from offset on, leaving the descriptor's own position alone, so that several
+// threads may read one file at once.
+Fault Read_Fully_At(int fd, long long offset, char* data, std::size_t size, std::size_t& got);
+
+// The size of the open file.
+Fault Size_Of(int fd, long long& size);
+
 Fault Close(int fd);
 
 // Tells the host that fd will be read once from start to end, so it may read further ahead;

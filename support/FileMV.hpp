@@ -51,6 +51,9 @@ namespace Testing {
 // The widest lanes, in bytes (64, 32 or 16), that Scan and Copy_File may use where the host has
 // them: lowered so that the narrower ones can be checked and measured on a host with wider ones.
 extern int Widest_Lanes;
+// Set by the tests to scan every file in pieces of this many bytes, as long files are; 0, the
+// default, leaves it to the file's length.
+extern long long Piece_Bytes;
 } // namespace Testing
 
 } // namespace FileMV

@@ -126,6 +126,28 @@ Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got) {
     return Fault::None;
 }
 
+Fault Read_Fully_At(int fd, long long offset, char* data, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n =
+            ::pread(fd, data + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fault::Device;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return Fault::None;
+}
+
+Fault Size_Of(int fd, long long& size) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return Fault::Device;
+    size = static_cast<long long>(info.st_size);
+    return Fault::None;
+}
+
 void Advise_Sequential(int fd) {
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }

@@ -238,6 +238,37 @@ Fault Read_Fully(int fd, char* data, std::size_t size, std::size_t& got) {
     return Fault::None;
 }
 
+Fault Read_Fully_At(int fd, long long offset, char* data, std::size_t size, std::size_t& got) {
+    got = 0;
+    const HANDLE handle = Handle_Of(fd);
+    if (handle == INVALID_HANDLE_VALUE) return Fault::Device;
+    while (got < size) {
+        const std::size_t left = size - got;
+        const DWORD piece = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+        const unsigned long long at = static_cast<unsigned long long>(offset) + got;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD n = 0;
+        if (::ReadFile(handle, data + got, piece, &n, &where) == 0) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_HANDLE_EOF) break;
+            return Fault::Device;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return Fault::None;
+}
+
+Fault Size_Of(int fd, long long& size) {
+    LARGE_INTEGER bytes{};
+    const HANDLE handle = Handle_Of(fd);
+    if (handle == INVALID_HANDLE_VALUE || ::GetFileSizeEx(handle, &bytes) == 0) return Fault::Device;
+    size = bytes.QuadPart;
+    return Fault::None;
+}
+
 namespace {
 
 // A file read and then let go (Let_Go_Held): its ID, and when it was made, which tells it from a

@@ -25,14 +25,25 @@ using namespace std::string_literals;
 constexpr std::size_t MiB = 1 << 20;
 
 // Runs check with each width of lanes the host has: 64, 32 and 16 bytes (a host without the
-// wider ones runs the next narrower again).
-template <class Check> void In_Every_Lane_Width(Check check) {
+// wider ones runs the next narrower again); and a scan also in pieces, as a long file is
+// scanned by several threads at once: pieces of 7 and 23 bytes and a third of the file, so
+// that occurrences begin and end in every place around a piece's edges.
+template <class Check> void In_Every_Lane_Width(Check check, std::size_t scanned_size = 0) {
     for (const int width : {64, 32, 16}) {
         SCOPED_TRACE(std::to_string(width) + "-byte lanes");
         FileMV::Testing::Widest_Lanes = width;
         check();
+        if (scanned_size == 0) continue;
+        for (const std::size_t piece : {std::size_t{7}, std::size_t{23}, scanned_size / 3 + 1}) {
+            if (scanned_size / piece > 2000) continue; // a long file: the third is enough
+            SCOPED_TRACE("in pieces of " + std::to_string(piece) + " bytes");
+            FileMV::Testing::Piece_Bytes = static_cast<long long>(piece);
+            check();
+            FileMV::Testing::Piece_Bytes = 0;
+        }
     }
     FileMV::Testing::Widest_Lanes = 64;
+    FileMV::Testing::Piece_Bytes = 0;
 }
 
 class Text_Files : public ::testing::Test {
@@ -194,7 +205,8 @@ TEST_F(Text_Files, scan_agrees_with_the_window_on_random_files) {
         SCOPED_TRACE(Escaped(bytes) + " / " + Escaped(hunted));
         const long expected = Reference_Scan(bytes, hunted, case_sensitive);
         ASSERT_EQ(Found_Reference(bytes, hunted, case_sensitive), expected);
-        In_Every_Lane_Width([&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected); });
+        In_Every_Lane_Width([&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected); },
+                            bytes.size());
     }
     // Files over several blocks, needles that mostly occur late or not at all.
     for (int round = 0; round < 6; ++round) {
@@ -205,7 +217,8 @@ TEST_F(Text_Files, scan_agrees_with_the_window_on_random_files) {
         const bool case_sensitive = round % 2 == 0;
         const long expected = Reference_Scan(bytes, hunted, case_sensitive);
         In_Every_Lane_Width(
-            [&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected) << Escaped(hunted); });
+            [&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected) << Escaped(hunted); },
+            bytes.size());
     }
 }
 
@@ -253,7 +266,8 @@ TEST_F(Text_Files, scan_finds_texts_taken_from_random_files) {
         if (round % 7 != 3) {
             ASSERT_GT(expected, 0);
         }
-        In_Every_Lane_Width([&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected); });
+        In_Every_Lane_Width([&] { ASSERT_EQ(Scan(bytes, hunted, case_sensitive), expected); },
+                            bytes.size());
     }
 }
 
@@ -277,6 +291,11 @@ TEST_F(Text_Files, scan_across_gaps_at_and_over_block_boundaries) {
                     ASSERT_EQ(Scan(bytes, "aBCDEFGHIJ", false), expected);
                     ASSERT_EQ(Scan(bytes, "Abcdefghik", true), 0);
                 });
+                // Scanned in pieces, the gap at the edge between the first two.
+                FileMV::Testing::Piece_Bytes = static_cast<long long>(MiB);
+                EXPECT_EQ(Scan(bytes, needle, true), expected);
+                EXPECT_EQ(Scan(bytes, "Abcdefghik", true), 0);
+                FileMV::Testing::Piece_Bytes = 0;
             }
         }
     }
@@ -294,7 +313,7 @@ TEST_F(Text_Files, scan_across_gaps_at_and_over_block_boundaries) {
     }
     const long expected = Found_Reference(bytes, text, true);
     ASSERT_EQ(expected, 200002 + 1);
-    In_Every_Lane_Width([&] { ASSERT_EQ(Scan(bytes, text, true), expected); });
+    In_Every_Lane_Width([&] { ASSERT_EQ(Scan(bytes, text, true), expected); }, bytes.size());
 }
 
 
