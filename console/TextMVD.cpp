@@ -16,16 +16,12 @@ void Start() {
 
 namespace {
 
-void Write(std::string_view bytes) {
+// One write; through the output's translation unless the bytes are already the terminal's.
+void Write(std::string_view bytes, bool translated = false) {
     Unit.Require();
     lang::Flush_Standard_Output();
-    lang::Check(lang::Write_Standard_Output(bytes), "standard output");
-}
-
-void Write_Bytes(std::string_view bytes) {
-    Unit.Require();
-    lang::Flush_Standard_Output();
-    lang::Check(platform::Write_Output(bytes), "standard output");
+    lang::Check(translated ? platform::Write_Output(bytes) : lang::Write_Standard_Output(bytes),
+                "standard output");
 }
 
 platform::Keyboard& Keyboard() {
@@ -68,7 +64,7 @@ void Get_Line(lang::Text& item, int& last) {
 }
 
 void Put_Bytes(std::string_view bytes) {
-    Write_Bytes(bytes);
+    Write(bytes, true);
 }
 
 void Put_Line(std::string_view item) {

@@ -68,6 +68,8 @@ class Keyboard {
         has_pending_ = false;
         has_char_pending_ = false;
         type_ahead_.clear();
+        late_reports_ = 0;
+        late_reader_ = Report_Reader();
     }
 
     // Reads of the terminal's own answers (a cursor-position report), for a program that asks
