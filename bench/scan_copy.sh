@@ -17,7 +17,7 @@
 #
 # Usage: bench/scan_copy.sh [SIZE_MIB]        (default 1024; build first:
 #                                              cmake --preset default && cmake --build --preset default)
-# Needs bash, python3, grep, cp and dd; nothing else. A run of 1024 MiB takes about a minute.
+# Needs bash, python3, grep, cp and dd; nothing else. A run of 1024 MiB takes about 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench=build/default/bench/filemv_bench

@@ -104,7 +104,7 @@ fi
 # About twenty seconds of every fuzz target, all at once (clang is installed when missing), so a
 # reader that crashes on its first odd input cannot land; scripts/fuzz.sh runs them for longer.
 echo "=== fuzz ==="
-step "Fuzzing (clang is installed when missing: about 110 MB to download)"
+step "Fuzzing (clang is installed when missing: about 136 MB to download)"
 scripts/fuzz.sh "${TOLLVANE_FUZZ_SECONDS:-20}"
 
 # Reached only when every step passed (set -e ends the script at the first that fails).
