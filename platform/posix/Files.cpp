@@ -18,6 +18,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -787,14 +789,39 @@ Fault Begin_Replace_Held(const std::string& name, int read_fd, Replacement& repl
     return Fault::None;
 }
 
+namespace {
+
+void Hand_Back_Pages(int fd) {
+    constexpr off_t Long = 1 << 20;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size >= Long) {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy >= 0) {
+            try {
+                std::thread([copy] {
+                    (void)::posix_fadvise(copy, 0, 0, POSIX_FADV_DONTNEED);
+                    ::close(copy);
+                }).detach();
+                return;
+            } catch (const std::system_error&) { // no thread to be had: here, then
+                ::close(copy);
+            }
+        }
+    }
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+} // namespace
+
 Fault Open_Content(Replacement& replacement) {
     if (!replacement.active || replacement.content_fd >= 0) return Fault::Use;
     // The target's cached pages are of no use once the new version replaces it, and a long new
     // version needs as many fresh ones: handed back to the host now (only a hint; the file
     // itself is untouched), they are the ones the new version's pages are made from. A host that
     // must first clear or fetch memory it has not used for a while (a virtual machine's guest)
-    // otherwise pays that for every page of the copy.
-    if (replacement.fd >= 0) (void)::posix_fadvise(replacement.fd, 0, 0, POSIX_FADV_DONTNEED);
+    // otherwise pays that for every page of the copy. Handing back a gigabyte takes the host
+    // about 0.1 s: for a long target a thread of its own does it while the copy begins.
+    if (replacement.fd >= 0) Hand_Back_Pages(replacement.fd);
     // Beside the target, so that it can be renamed over it: a nameless file there (beside it
     // even for a rewrite in place, whose copy then stays on the target's own disk).
     Descriptor directory;
