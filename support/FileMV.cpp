@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -36,6 +37,7 @@ namespace Testing {
 // Lowered by the tests to run the narrower lanes on a host that has wider ones.
 int Widest_Lanes = 64;
 long long Piece_Bytes = 0;
+long long Read_Ahead_Piece = 0;
 } // namespace Testing
 
 namespace {
@@ -944,6 +946,80 @@ class Line_Writer {
     Piece_Writer pieces_;
 };
 
+// A long source read a piece ahead by a thread of its own, so that the host's copying of the
+// next piece out of its cache overlaps the caller's pass over this one (about 0.05 s of a
+// gigabyte's copy). Two buffers take turns; a side that finds the other not done sleeps until it
+// is, a few thousand times a gigabyte with pieces this large.
+class Read_Ahead {
+  public:
+    static constexpr std::size_t Piece = 512 << 10;
+    static constexpr long long From = 1 << 20; // a shorter source is read in the caller's thread
+
+    Read_Ahead(Input& input, std::size_t piece)
+        : input_(input), piece_(piece), buffers_{Aligned_Buffer(piece + 2 * Chunk),
+                                                 Aligned_Buffer(piece + 2 * Chunk)},
+          reader_([this] { Serve(); }) {}
+    ~Read_Ahead() {
+        stop_ = true;
+        for (Turn& turn : turns_) {
+            turn.state.store(Free);
+            turn.state.notify_one();
+        }
+        reader_.join();
+    }
+    Read_Ahead(const Read_Ahead&) = delete;
+    Read_Ahead& operator=(const Read_Ahead&) = delete;
+
+    // Gives each piece in order to use (its data, 2 * Chunk readable bytes after it, and its
+    // size), the last one shorter than a piece or empty.
+    template <class Use> void Each(Use use) {
+        for (std::size_t t = 0;; t ^= 1) {
+            Turn& turn = turns_[t];
+            for (int now; (now = turn.state.load(std::memory_order_acquire)) == Free;)
+                turn.state.wait(now, std::memory_order_acquire);
+            const bool last = turn.state.load() == Last;
+            lang::Check(fault_.load(), "read");
+            use(buffers_[t].Data(), turn.size);
+            turn.state.store(Free, std::memory_order_release);
+            turn.state.notify_one();
+            if (last) return;
+        }
+    }
+
+  private:
+    enum : int { Free = 0, Full = 1, Last = 2 };
+    struct Turn {
+        std::atomic<int> state{Free};
+        std::size_t size = 0;
+    };
+
+    void Serve() {
+        for (std::size_t t = 0;; t ^= 1) {
+            Turn& turn = turns_[t];
+            for (int now; !stop_ && (now = turn.state.load(std::memory_order_acquire)) != Free;)
+                turn.state.wait(now, std::memory_order_acquire);
+            if (stop_) return;
+            std::size_t got = 0;
+            const platform::Fault fault =
+                platform::Read_Fully(input_.Fd(), buffers_[t].Data(), piece_, got);
+            if (fault != platform::Fault::None) fault_ = fault;
+            turn.size = got;
+            const bool last = got < piece_ || fault != platform::Fault::None;
+            turn.state.store(last ? Last : Full, std::memory_order_release);
+            turn.state.notify_one();
+            if (last) return;
+        }
+    }
+
+    Input& input_;
+    const std::size_t piece_;
+    std::array<Aligned_Buffer, 2> buffers_;
+    std::array<Turn, 2> turns_;
+    std::atomic<bool> stop_{false};
+    std::atomic<platform::Fault> fault_{platform::Fault::None};
+    std::thread reader_; // last: it starts once everything it uses is there
+};
+
 // The fresh destination, removed unless it was committed.
 class Destination {
   public:
@@ -973,11 +1049,29 @@ void Copy_File(std::string_view from_name, std::string_view to_name) {
     Input input(Host_Name(from_name));
     Destination destination(Host_Name(to_name));
     Line_Writer lines(destination.Fd());
-    Aligned_Buffer raw(Block_Size + 2 * Chunk);
-    for (bool end = false; !end;) {
-        const std::size_t got = input.Read(raw.Data(), Block_Size);
-        end = got < Block_Size;
-        lines.Block(raw.Data(), got);
+    long long size = 0;
+    lang::Check(platform::Size_Of(input.Fd(), size), "read");
+    std::optional<Read_Ahead> ahead;
+    if (size >= Read_Ahead::From || Testing::Read_Ahead_Piece > 0) {
+        try {
+            ahead.emplace(input, Testing::Read_Ahead_Piece > 0
+                                     ? static_cast<std::size_t>(Testing::Read_Ahead_Piece)
+                                     : Read_Ahead::Piece);
+        } catch (const std::system_error&) { // no thread to be had: read here, then
+        }
+    }
+    if (ahead) {
+        ahead->Each([&](const char* data, std::size_t got) {
+            for (std::size_t at = 0; at < got; at += Block_Size)
+                lines.Block(data + at, std::min(Block_Size, got - at));
+        });
+    } else {
+        Aligned_Buffer raw(Block_Size + 2 * Chunk);
+        for (bool end = false; !end;) {
+            const std::size_t got = input.Read(raw.Data(), Block_Size);
+            end = got < Block_Size;
+            lines.Block(raw.Data(), got);
+        }
     }
     lines.Finish();
     destination.Commit();

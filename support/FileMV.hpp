@@ -54,6 +54,9 @@ extern int Widest_Lanes;
 // Set by the tests to scan every file in pieces of this many bytes, as long files are; 0, the
 // default, leaves it to the file's length.
 extern long long Piece_Bytes;
+// Set by the tests to copy every file read ahead in pieces of this many bytes, as long files
+// are read; 0, the default, leaves it to the file's length.
+extern long long Read_Ahead_Piece;
 } // namespace Testing
 
 } // namespace FileMV

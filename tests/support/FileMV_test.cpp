@@ -499,6 +499,15 @@ TEST_F(Text_Files, copy_agrees_with_the_line_by_line_definition_on_random_files)
             FileMV::Copy_File(dir.File("from"), dir.File("to"));
             ASSERT_TRUE(dir.Read("to") == expected);
         });
+        // Read ahead by a thread of its own, as long files are, in pieces that are no multiple
+        // of the line pass's blocks.
+        for (const long long piece : {1000LL, 65537LL, 200003LL}) {
+            SCOPED_TRACE("read ahead in pieces of " + std::to_string(piece));
+            FileMV::Testing::Read_Ahead_Piece = piece;
+            FileMV::Copy_File(dir.File("from"), dir.File("to"));
+            FileMV::Testing::Read_Ahead_Piece = 0;
+            ASSERT_TRUE(dir.Read("to") == expected);
+        }
     }
 }
 
