@@ -846,7 +846,9 @@ class Line_Writer {
 
   private:
     // Written out once this much is waiting; a block adds at most two bytes for each of its.
-    static constexpr std::size_t Flush_At = Block_Size / 2;
+    // Pieces of 256 KiB and more: half as many writes as of one block each, some 5 % of a long
+    // copy's time on the machine it was measured on.
+    static constexpr std::size_t Flush_At = 2 * Block_Size;
     static constexpr std::size_t Buffer_Size = Flush_At + 2 * Block_Size + 2 * Chunk + Page;
 
     FILEMV_WIDEST void Block_Widest(const char* in, std::size_t size) {
