@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -962,11 +964,11 @@ class Read_Ahead {
                                                  Aligned_Buffer(piece + 2 * Chunk)},
           reader_([this] { Serve(); }) {}
     ~Read_Ahead() {
-        stop_ = true;
-        for (Turn& turn : turns_) {
-            turn.state.store(Free);
-            turn.state.notify_one();
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
         }
+        changed_.notify_all();
         reader_.join();
     }
     Read_Ahead(const Read_Ahead&) = delete;
@@ -977,38 +979,50 @@ class Read_Ahead {
     template <class Use> void Each(Use use) {
         for (std::size_t t = 0;; t ^= 1) {
             Turn& turn = turns_[t];
-            for (int now; (now = turn.state.load(std::memory_order_acquire)) == Free;)
-                turn.state.wait(now, std::memory_order_acquire);
-            const bool last = turn.state.load() == Last;
-            lang::Check(fault_.load(), "read");
+            bool last = false;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return turn.state != Free; });
+                last = turn.state == Last;
+                lang::Check(fault_, "read");
+            }
             use(buffers_[t].Data(), turn.size);
-            turn.state.store(Free, std::memory_order_release);
-            turn.state.notify_one();
+            {
+                const std::lock_guard lock(mutex_);
+                turn.state = Free;
+            }
+            changed_.notify_all();
             if (last) return;
         }
     }
 
   private:
-    enum : int { Free = 0, Full = 1, Last = 2 };
+    enum class State { Free, Full, Last };
     struct Turn {
-        std::atomic<int> state{Free};
+        State state = State::Free;
         std::size_t size = 0;
     };
+    static constexpr State Free = State::Free, Last = State::Last;
 
     void Serve() {
         for (std::size_t t = 0;; t ^= 1) {
             Turn& turn = turns_[t];
-            for (int now; !stop_ && (now = turn.state.load(std::memory_order_acquire)) != Free;)
-                turn.state.wait(now, std::memory_order_acquire);
-            if (stop_) return;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || turn.state == Free; });
+                if (stop_) return;
+            }
             std::size_t got = 0;
             const platform::Fault fault =
                 platform::Read_Fully(input_.Fd(), buffers_[t].Data(), piece_, got);
-            if (fault != platform::Fault::None) fault_ = fault;
-            turn.size = got;
             const bool last = got < piece_ || fault != platform::Fault::None;
-            turn.state.store(last ? Last : Full, std::memory_order_release);
-            turn.state.notify_one();
+            {
+                const std::lock_guard lock(mutex_);
+                if (fault != platform::Fault::None) fault_ = fault;
+                turn.size = got;
+                turn.state = last ? State::Last : State::Full;
+            }
+            changed_.notify_all();
             if (last) return;
         }
     }
@@ -1016,9 +1030,11 @@ class Read_Ahead {
     Input& input_;
     const std::size_t piece_;
     std::array<Aligned_Buffer, 2> buffers_;
+    std::mutex mutex_; // guards the turns, stop_ and fault_
+    std::condition_variable changed_;
     std::array<Turn, 2> turns_;
-    std::atomic<bool> stop_{false};
-    std::atomic<platform::Fault> fault_{platform::Fault::None};
+    bool stop_ = false;
+    platform::Fault fault_ = platform::Fault::None;
     std::thread reader_; // last: it starts once everything it uses is there
 };
 

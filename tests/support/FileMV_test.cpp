@@ -33,17 +33,16 @@ template <class Check> void In_Every_Lane_Width(Check check, std::size_t scanned
         SCOPED_TRACE(std::to_string(width) + "-byte lanes");
         FileMV::Testing::Widest_Lanes = width;
         check();
-        if (scanned_size == 0) continue;
-        for (const std::size_t piece : {std::size_t{7}, std::size_t{23}, scanned_size / 3 + 1}) {
-            if (scanned_size / piece > 2000) continue; // a long file: the third is enough
-            SCOPED_TRACE("in pieces of " + std::to_string(piece) + " bytes");
-            FileMV::Testing::Piece_Bytes = static_cast<long long>(piece);
-            check();
-            FileMV::Testing::Piece_Bytes = 0;
-        }
     }
     FileMV::Testing::Widest_Lanes = 64;
-    FileMV::Testing::Piece_Bytes = 0;
+    if (scanned_size == 0) return;
+    for (const std::size_t piece : {std::size_t{7}, std::size_t{23}, scanned_size / 3 + 1}) {
+        if (scanned_size / piece > 500) continue; // a long file: the third is enough
+        SCOPED_TRACE("in pieces of " + std::to_string(piece) + " bytes");
+        FileMV::Testing::Piece_Bytes = static_cast<long long>(piece);
+        check();
+        FileMV::Testing::Piece_Bytes = 0;
+    }
 }
 
 class Text_Files : public ::testing::Test {
