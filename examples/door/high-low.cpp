@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
                     scores.Close();
                 }
                 Show_High_Scores();
-                if (const auto left = SessMV::Minutes_Left(session))
+                // The time left, where the BBS gave one that ends today.
+                if (const auto left = SessMV::Minutes_Left(session); left && *left < 24 * 60)
                     ScreMVD::Put_Line("You have " + std::to_string(*left) + " minutes left.");
             } while (ConsMVD::Ask_Yes_No("Play again? ", false));
         } catch (const lang::End_Error&) {
