@@ -281,8 +281,9 @@ Terminal Detect(const SessMV::Session& session) {
     // zero-width character (three glyphs where UTF-8 is not understood) and a second report.
     constexpr std::string_view burst =
         "\r\x1b[s\x1b[255B\x1b[255C\x1b[6n\x1b[u\xef\xbb\xbf\x1b[6n";
-    TextMVD::Put_Bytes(burst);
     platform::Keyboard& keyboard = platform::Standard_Keyboard();
+    keyboard.Enter_Key_Mode(); // before the queries: a terminal would echo an answer otherwise
+    TextMVD::Put_Bytes(burst);
     platform::Report_Reader reader;
     struct Position {
         int row, column;
