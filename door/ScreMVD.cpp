@@ -126,15 +126,24 @@ const std::array<Back, 128>& Back_Table() {
     return table;
 }
 
-// The screen as the last write left it.
-Terminal current = [] {
+SessMV::Origin Other(std::string_view what) {
+    SessMV::Origin origin;
+    origin.other = what;
+    return origin;
+}
+
+// What nothing has said: 80 x 25, not ANSI, CP437.
+Terminal Default_Terminal() {
     Terminal t;
-    t.ansi = {false, {{}, 0, "default"}, {}};
-    t.utf8 = {false, {{}, 0, "default"}, {}};
-    t.width = {80, {{}, 0, "default"}, {}};
-    t.height = {25, {{}, 0, "default"}, {}};
+    t.ansi = {false, Other("default"), {}};
+    t.utf8 = {false, Other("default"), {}};
+    t.width = {80, Other("default"), {}};
+    t.height = {25, Other("default"), {}};
     return t;
-}();
+}
+
+// The screen as the last write left it.
+Terminal current = Default_Terminal();
 int screen_foreground = -1, screen_background = -1; // not known until the first colour
 bool screen_blink = false;
 
@@ -157,13 +166,7 @@ std::string Joined(const std::vector<std::string>& parameters) {
     return joined;
 }
 
-SessMV::Origin Other(std::string_view what) {
-    SessMV::Origin origin;
-    origin.other = what;
-    return origin;
-}
-
-// A session's value that the session gave itself (not its own default).
+// A value that was said: by the session itself (not its own default), the terminal or a door.
 template <class T> bool Said(const SessMV::Field<T>& field) {
     return field.value.has_value() && field.origin.other != "default";
 }
@@ -252,11 +255,7 @@ void Use_Utf8(bool utf8) {
 }
 
 Terminal From_Session(const SessMV::Session& session) {
-    Terminal t;
-    t.ansi = {false, Other("default"), {}};
-    t.utf8 = {false, Other("default"), {}};
-    t.width = {80, Other("default"), {}};
-    t.height = {25, Other("default"), {}};
+    Terminal t = Default_Terminal();
     if (Said(session.ansi)) t.ansi = session.ansi;
     if (Said(session.width)) t.width = session.width;
     if (Said(session.height)) t.height = session.height;
@@ -270,9 +269,8 @@ Terminal From_Session(const SessMV::Session& session) {
 Terminal Detect(const SessMV::Session& session) {
     Unit.Require();
     Terminal t = From_Session(session);
-    const bool ansi_said = t.ansi.origin.other != "default";
-    const bool size_said = t.width.origin.other != "default" && t.height.origin.other != "default";
-    const bool utf8_said = t.utf8.origin.other != "default";
+    const bool ansi_said = Said(t.ansi), size_said = Said(t.width) && Said(t.height);
+    const bool utf8_said = Said(t.utf8);
     if ((ansi_said && !*t.ansi.value) || (ansi_said && size_said && utf8_said)) {
         Use(t);
         return t;
@@ -313,8 +311,8 @@ Terminal Detect(const SessMV::Session& session) {
     const SessMV::Origin silent = Other("no answer");
     if (!ansi_said) t.ansi = {!reports.empty(), reports.empty() ? silent : answered, {}};
     if (!reports.empty() && reports[0].row > 0 && reports[0].column > 0) {
-        if (t.width.origin.other == "default") t.width = {reports[0].column, answered, {}};
-        if (t.height.origin.other == "default") t.height = {reports[0].row, answered, {}};
+        if (!Said(t.width)) t.width = {reports[0].column, answered, {}};
+        if (!Said(t.height)) t.height = {reports[0].row, answered, {}};
     }
     if (!utf8_said)
         t.utf8 = reports.size() == 2 ? SessMV::Field<bool>{reports[1].column < 3, answered, {}}

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -343,16 +342,22 @@ constexpr long long Most = std::numeric_limits<lang::Long_Integer>::max();
 
 // The characters of a file, counted without opening a search: for a hunted text that no
 // character sequence can equal (empty, or holding a line end).
+// The characters among n bytes (a chunk's worth of readable bytes after them).
+long long Characters_In(const char* data, long long n) {
+    long long characters = 0;
+    for (long long i = 0; i < n; i += static_cast<long long>(Chunk))
+        characters += std::min(static_cast<long long>(Chunk), n - i) -
+                      std::popcount(Narrow_Lanes::Dropped_In(data + i) & Low_Bits(n - i));
+    return characters;
+}
+
 lang::Long_Integer Count_Only(Input& input, bool empty) {
     Aligned_Buffer raw(Block_Size + Chunk);
     long long characters = 0;
     for (bool end = false; !end;) {
         const std::size_t got = input.Read(raw.Data(), Block_Size);
         end = got < Block_Size;
-        for (std::size_t i = 0; i < got; i += Chunk)
-            characters += static_cast<long long>(std::min(Chunk, got - i)) -
-                          std::popcount(Narrow_Lanes::Dropped_In(raw.Data() + i) &
-                                        Low_Bits(static_cast<long long>(got - i)));
+        characters += Characters_In(raw.Data(), static_cast<long long>(got));
         if (empty && characters > 0) return -1; // nothing to match a character against
     }
     return characters > Most ? -1 : 0;
@@ -683,9 +688,7 @@ class Segment_Source {
         lang::Check(platform::Read_Fully_At(fd_, at_, data, size, got), "read");
         // The piece's own bytes in this read: their characters are counted.
         const long long own = std::clamp(end_ - at_, 0LL, static_cast<long long>(got));
-        for (long long i = 0; i < own; i += static_cast<long long>(Chunk))
-            characters_ += std::min(static_cast<long long>(Chunk), own - i) -
-                           std::popcount(Narrow_Lanes::Dropped_In(data + i) & Low_Bits(own - i));
+        characters_ += Characters_In(data, own);
         std::size_t kept = got;
         if (beyond_ >= 0) {
             // Past the piece: only as far as its last possible occurrence reaches.
