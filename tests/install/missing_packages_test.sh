@@ -8,6 +8,10 @@ source_dir=$(realpath "$1")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
+# The plain user may not be let into the source tree (a checkout in a private directory): the
+# script runs from a copy it can read.
+cp "$source_dir/scripts/common.sh" "$scratch/common.sh"
+chmod 644 "$scratch/common.sh"
 # A sudo that lets nobody in, as for a user without rights.
 mkdir "$scratch/refusing"
 printf '#!/bin/sh\necho "Sorry, try again." >&2\nexit 1\n' >"$scratch/refusing/sudo"
@@ -19,8 +23,8 @@ for case in refusing no-sudo; do
   path=$scratch/$case
   [ "$case" = no-sudo ] || path=$path:/usr/bin:/bin
   out=$(cd /tmp && setpriv --reuid=65534 --regid=65534 --clear-groups env PATH="$path" \
-        bash -c '. "$1/scripts/common.sh"; require_root_or_sudo --no-install-recommends clang-16 wine' \
-        test "$source_dir" 2>&1)
+        bash -c '. "$1/common.sh"; require_root_or_sudo --no-install-recommends clang-16 wine' \
+        test "$scratch" 2>&1)
   status=$?
   for wanted in "these Debian packages are missing: clang-16 wine" \
                 "  apt-get update && apt-get install -y --no-install-recommends clang-16 wine"; do
