@@ -1,12 +1,14 @@
-// Any byte stream into the direct console's key reader, key after key until the input ends.
-// Each key is printable or CR, its echo is exactly that key, and the end of the input is the
-// end fault and nothing else.
+// Any byte stream into the direct console's key reader, key after key until the input ends,
+// as bytes and (the first byte odd) as the UTF-8 of a terminal that sends it, with reports
+// expected late. Each key is printable or CR, its echo is exactly that key, and the end of the
+// input is the end fault and nothing else.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz/Fuzz_Support.hpp"
+#include "door/ScreMVD.hpp"
 #include "platform/Keyboard.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -21,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     echo.Load("");
     platform::Keyboard keyboard(input.Fd(), echo.Fd());
+    if (size > 0 && data[0] % 2 == 1) {
+        keyboard.Set_Character_Decoder(&ScreMVD::Cp437_Of);
+        keyboard.Drop_Late_Reports(2);
+    }
     for (std::size_t keys = 0;; ++keys) {
         Require(keys <= size, "more keys than bytes");
         char key = 0;
